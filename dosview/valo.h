@@ -1,0 +1,78 @@
+// Program-wide values of valo. The spine (main.cc) owns them; the other
+// parts read or change them only where their own rules say.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+// valoState bits.
+enum : unsigned {
+    DOSCMAP = 0x001,     // the DOS colormap is installed instead of the X one
+    ZOOMED = 0x002,      // the session is on a virtual terminal
+    REFRESH = 0x004,     // an expose will repaint: next text update draws nothing
+    FOCUS = 0x008,       // the pointer is captured for the DOS mouse
+    EXITING = 0x010,     // valoexit has begun
+    VTHELD = 0x020,      // the zoom terminal holds the console screen
+    GRNOTICE = 0x100,    // the graphics notice is up
+    ZOOMNOTICE = 0x200,  // the zoom notice is up
+};
+
+// Adapter codes.
+enum : int { ADAPTER_MONO = 1, ADAPTER_CGA = 2, ADAPTER_EGA = 3, ADAPTER_VGA = 4, ADAPTER_HERC = 5 };
+
+extern unsigned valoState;
+
+extern int V86pid;
+extern int vscreen_fd, vkbd_fd, vmouse_fd;
+extern const char* mouse_ppi;
+extern int zoom_signal_pid;
+extern int adapter;
+extern int screen_shmid;         // -1 once removed
+extern unsigned char* screen_base;
+extern int no_mouse;
+extern int disp_stream, keyb_stream;
+extern int force_update;
+extern int graphics_mode;
+extern int cursor_off;
+extern int unzoom_pending;
+extern int regrab_pending;
+extern Display* extDisplay;
+extern XEvent last_event;
+extern unsigned last_button;
+extern int exit_started;
+extern int parent_pid;           // recorded at start-up; the one valoexit signals
+
+// The `name` resource: program name in messages and traces.
+extern const char* progname;
+
+// The adapter's state-record reader, chosen when the loop starts.
+typedef int (*ScreenReader)(unsigned char* base);
+extern ScreenReader screen_reader;
+
+// Widgets and application resources the parts share.
+extern Widget toplevel;
+extern Widget dos_widget;
+
+struct AppResources {
+    String name;
+    String iconGeometry;
+    String title;
+    Boolean installcolormap;
+    String sequence;
+    String menubutton;
+    Boolean refreshbutton;
+    Boolean cutandpaste;
+    Boolean fastmenu;
+    String xcodetable;
+    String xsymtable;
+    String capslock_led;
+    String numlock_led;
+    String scrolllock_led;
+    String colormapFocusPolicy;
+    Pixel dos_color[16];
+};
+extern AppResources app_res;
+
+void valoexit();
+void fatal_error(const char* text);
+// Called by the message code before it exits on a fatal message.
+void pellar_done();

@@ -1,0 +1,351 @@
+#include "rondel.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "wire.h"
+
+namespace {
+
+struct ErrnoName {
+    int value;
+    const char* name;
+};
+const ErrnoName kErrnoNames[] = {
+    {EPERM, "EPERM"},   {ENOENT, "ENOENT"},   {EINTR, "EINTR"},     {EIO, "EIO"},
+    {ENXIO, "ENXIO"},   {EBADF, "EBADF"},     {EAGAIN, "EAGAIN"},   {ENOMEM, "ENOMEM"},
+    {EACCES, "EACCES"}, {EFAULT, "EFAULT"},   {EBUSY, "EBUSY"},     {ENODEV, "ENODEV"},
+    {EINVAL, "EINVAL"}, {ENOTTY, "ENOTTY"},   {ENOSPC, "ENOSPC"},   {EPIPE, "EPIPE"},
+    {ERANGE, "ERANGE"}, {ENOSTR, "ENOSTR"},   {ETIME, "ETIME"},     {EPROTO, "EPROTO"},
+    {ERESTART, "ERESTART"}, {ETXTBSY, "ETXTBSY"}, {ENOSYS, "ENOSYS"},
+};
+
+// Messages that arrived while a reply was awaited, kept for getmsg.
+std::map<int, std::deque<RdlFrame>> pending;
+uint32_t next_seq = 1;
+int v86_fd = -1;
+
+bool is_device(int fd) {
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_SEQPACKET)
+        return false;
+    sockaddr_storage ss;
+    len = sizeof ss;
+    return getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0 && ss.ss_family == AF_UNIX;
+}
+
+bool send_frame(int fd, const RdlFrame& f, int flags) {
+    std::vector<uint8_t> b = rdl_encode(f);
+    for (;;) {
+        ssize_t n = send(fd, b.data(), b.size(), MSG_NOSIGNAL | flags);
+        if (n == static_cast<ssize_t>(b.size())) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+// One whole frame; waits even on a non-blocking descriptor when `wait`.
+// A closed peer or a malformed frame is EIO.
+bool recv_frame(int fd, RdlFrame* f, bool wait) {
+    static uint8_t buf[kRdlHeaderSize + 2 * kRdlMaxPart];
+    for (;;) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait) {
+            pollfd p = {fd, POLLIN, 0};
+            poll(&p, 1, -1);
+            continue;
+        }
+        if (n < 0) return false;
+        if (n == 0 || !rdl_decode(buf, static_cast<size_t>(n), f)) {
+            errno = EIO;
+            return false;
+        }
+        return true;
+    }
+}
+
+// Sends a request and waits for its reply; the reply's errno comes back in
+// errno when the result is negative.
+bool call(int fd, RdlFrame& req, RdlFrame* reply) {
+    req.kind = RDL_REQUEST;
+    req.seq = next_seq++;
+    if (!send_frame(fd, req, 0)) return false;
+    for (;;) {
+        if (!recv_frame(fd, reply, true)) return false;
+        if (reply->kind == RDL_MESSAGE) {
+            pending[fd].push_back(std::move(*reply));
+            continue;
+        }
+        if (reply->kind == RDL_REPLY && reply->seq == req.seq) break;
+    }
+    if (reply->result < 0) errno = rdl_errno_value(reply->err);
+    return true;
+}
+
+struct ControlShape {
+    unsigned code;
+    size_t in;   // bytes taken from the argument's address to the driver
+    size_t out;  // bytes returned into it
+    bool by_address;
+};
+const ControlShape kControls[] = {
+    {VM86RELEASE, 0, 0, false}, {MIOC_MSEWRITE, 3, 0, true}, {KBLEDQUERY, 0, 4, true},
+    {MIOC_ACQUIRE, 0, 0, false}, {MIOC_RELEASE, 0, 0, false}, {PPI_ENABLE, 0, 0, false},
+    {PPI_DISABLE, 0, 0, false}, {SETZOOM, 2, 0, true},       {GETPPIFUNC, 0, 12, true},
+    {SETPPIFUNC, kPpiRequestSize, 0, true}, {PPI_DISCONNECT, 0, 0, false},
+};
+
+const ControlShape* shape_of(unsigned long code) {
+    for (const ControlShape& c : kControls)
+        if (c.code == code) return &c;
+    return nullptr;
+}
+
+uint32_t le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The console record that follows a SETPPIFUNC request: the keyboard's is 32
+// bytes, the display's 20, the mouse has none (address field 0).
+size_t ppi_record_size(const uint8_t* req) {
+    if (le32(req + 4) == 0x20002) return 32;
+    return le32(req + 8) ? 20 : 0;
+}
+
+int connect_device(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_un sa = {};
+    sa.sun_family = AF_UNIX;
+    if (path.size() >= sizeof sa.sun_path) {
+        close(fd);
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(sa.sun_path, path.c_str(), path.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        int e = errno;
+        close(fd);
+        errno = (e == ECONNREFUSED) ? ENXIO : e;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+const char* rdl_errno_name(int err) {
+    if (err == 0) return "";
+    for (const ErrnoName& e : kErrnoNames)
+        if (e.value == err) return e.name;
+    return "E?";
+}
+
+int rdl_errno_value(const char* name) {
+    if (!name || !*name) return 0;
+    for (const ErrnoName& e : kErrnoNames)
+        if (std::strcmp(e.name, name) == 0) return e.value;
+    return EIO;
+}
+
+const char* rdl_devdir() {
+    const char* d = std::getenv("RONDEL_DEVDIR");
+    return d && *d ? d : "/run/rondel";
+}
+
+int rdl_open(const char* path, int flags) {
+    static const char* const kPrefixes[] = {"/dev/vsdsp/", "/dev/vskbd/"};
+    for (const char* pre : kPrefixes) {
+        size_t n = std::strlen(pre);
+        if (std::strncmp(path, pre, n) != 0) continue;
+        int fd = connect_device(std::string(rdl_devdir()) + "/" + (path + n));
+        if (fd >= 0 && (flags & O_NONBLOCK)) fcntl(fd, F_SETFL, O_NONBLOCK);
+        return fd;
+    }
+    return open(path, flags);
+}
+
+int rdl_fstat_rdev(int fd, dev_t* rdev) {
+    if (!is_device(fd)) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) return -1;
+        *rdev = st.st_rdev;
+        return 0;
+    }
+    RdlFrame req, rep;
+    req.op = RDL_OP_FSTAT;
+    if (!call(fd, req, &rep) || rep.result < 0) return -1;
+    *rdev = static_cast<dev_t>(static_cast<uint32_t>(rep.result));
+    return 0;
+}
+
+int rdl_isastream(int fd) {
+    if (fcntl(fd, F_GETFD) < 0) return -1;
+    if (!is_device(fd)) return 0;
+    RdlFrame req, rep;
+    req.op = RDL_OP_ISASTREAM;
+    if (!call(fd, req, &rep)) return -1;
+    return rep.result > 0 ? 1 : rep.result;
+}
+
+int rdl_str_ioctl(int fd, int cmd, int timeout, void* data, int len, int* rlen) {
+    if (!is_device(fd)) {
+        errno = fcntl(fd, F_GETFD) >= 0 ? ENOSTR : EBADF;
+        return -1;
+    }
+    RdlFrame req, rep;
+    req.op = RDL_OP_STR;
+    req.cmd = cmd;
+    req.arg = timeout;
+    req.has_dat = true;
+    if (len > 0 && data) req.dat.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + len);
+    if (!call(fd, req, &rep)) return -1;
+    int n = static_cast<int>(rep.dat.size());
+    if (n > len) n = len < 0 ? 0 : len;
+    if (n > 0 && data) std::memcpy(data, rep.dat.data(), static_cast<size_t>(n));
+    if (rlen) *rlen = rep.has_dat ? static_cast<int>(rep.dat.size()) : 0;
+    return rep.result;
+}
+
+int rdl_ioctl_int(int fd, unsigned long cmd, long arg) {
+    if (!is_device(fd)) return ioctl(fd, cmd, arg);
+    RdlFrame req, rep;
+    req.op = RDL_OP_IOCTL;
+    req.cmd = static_cast<int32_t>(cmd);
+    req.arg = static_cast<int32_t>(arg);
+    if (!call(fd, req, &rep)) return -1;
+    return rep.result;
+}
+
+int rdl_ioctl(int fd, unsigned long cmd, void* arg) {
+    const ControlShape* s = shape_of(cmd);
+    if (!is_device(fd)) return ioctl(fd, cmd, arg);
+    if (!s || !s->by_address) return rdl_ioctl_int(fd, cmd, reinterpret_cast<long>(arg));
+    if (!arg) {
+        errno = EFAULT;
+        return -1;
+    }
+    uint8_t* p = static_cast<uint8_t*>(arg);
+    RdlFrame req, rep;
+    req.op = RDL_OP_IOCTL;
+    req.cmd = static_cast<int32_t>(cmd);
+    size_t in = s->in;
+    if (cmd == SETPPIFUNC) in += ppi_record_size(p);
+    req.has_dat = in > 0;
+    req.dat.assign(p, p + in);
+    if (!call(fd, req, &rep)) return -1;
+    if (rep.result >= 0 && s->out) {
+        if (rep.dat.size() != s->out) {
+            errno = EIO;
+            return -1;
+        }
+        std::memcpy(p, rep.dat.data(), s->out);
+    }
+    return rep.result;
+}
+
+ssize_t rdl_read(int fd, void* buf, size_t len) {
+    if (!is_device(fd)) return read(fd, buf, len);
+    RdlFrame req, rep;
+    req.op = RDL_OP_READ;
+    req.cmd = static_cast<int32_t>(len > static_cast<size_t>(kRdlMaxPart) ? kRdlMaxPart : len);
+    if (!call(fd, req, &rep)) return -1;
+    if (rep.result < 0) return -1;
+    size_t n = rep.dat.size() < len ? rep.dat.size() : len;
+    std::memcpy(buf, rep.dat.data(), n);
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t rdl_write(int fd, const void* buf, size_t len) {
+    if (!is_device(fd)) return write(fd, buf, len);
+    RdlFrame f;
+    f.kind = RDL_MESSAGE;
+    f.op = RDL_OP_WRITE;
+    f.has_dat = true;
+    const uint8_t* p = static_cast<const uint8_t*>(buf);
+    if (len > static_cast<size_t>(kRdlMaxPart)) len = kRdlMaxPart;
+    f.dat.assign(p, p + len);
+    int fl = fcntl(fd, F_GETFL);
+    if (!send_frame(fd, f, (fl >= 0 && (fl & O_NONBLOCK)) ? MSG_DONTWAIT : 0)) return -1;
+    return static_cast<ssize_t>(len);
+}
+
+int rdl_getmsg(int fd, void* ctl, int ctlmax, int* ctllen, void* dat, int datmax, int* datlen) {
+    RdlFrame f;
+    auto q = pending.find(fd);
+    if (q != pending.end() && !q->second.empty()) {
+        f = std::move(q->second.front());
+        q->second.pop_front();
+    } else {
+        int fl = fcntl(fd, F_GETFL);
+        if (!recv_frame(fd, &f, !(fl >= 0 && (fl & O_NONBLOCK)))) return -1;
+        if (f.kind != RDL_MESSAGE) {
+            errno = EBADMSG;
+            return -1;
+        }
+    }
+    auto copy = [](const std::vector<uint8_t>& part, bool has, void* to, int max, int* got) {
+        if (!got) return;
+        if (!has) {
+            *got = -1;
+            return;
+        }
+        size_t n = part.size() < static_cast<size_t>(max < 0 ? 0 : max) ? part.size()
+                                                                       : static_cast<size_t>(max);
+        if (n && to) std::memcpy(to, part.data(), n);
+        *got = static_cast<int>(n);
+    };
+    copy(f.ctl, f.has_ctl, ctl, ctlmax, ctllen);
+    copy(f.dat, f.has_dat, dat, datmax, datlen);
+    return 0;
+}
+
+int rdl_poll(struct pollfd* fds, nfds_t n, int timeout) {
+    int ready = 0;
+    for (nfds_t i = 0; i < n; i++) {
+        auto q = pending.find(fds[i].fd);
+        if (q != pending.end() && !q->second.empty() && (fds[i].events & POLLIN)) ready++;
+    }
+    int r = poll(fds, n, ready ? 0 : timeout);
+    if (r < 0) return ready ? ready : r;
+    if (!ready) return r;
+    for (nfds_t i = 0; i < n; i++) {
+        auto q = pending.find(fds[i].fd);
+        if (q != pending.end() && !q->second.empty() && (fds[i].events & POLLIN)) {
+            if (!fds[i].revents) r++;
+            fds[i].revents |= POLLIN;
+        }
+    }
+    return r;
+}
+
+int rdl_sysi86(int subcmd, void* block) {
+    if (subcmd != 81) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (v86_fd < 0) {
+        v86_fd = connect_device(std::string(rdl_devdir()) + "/v86");
+        if (v86_fd < 0) return -1;
+    }
+    RdlFrame req, rep;
+    req.op = RDL_OP_V86;
+    req.has_dat = true;
+    const uint8_t* p = static_cast<const uint8_t*>(block);
+    req.dat.assign(p, p + 20);
+    if (!call(v86_fd, req, &rep)) return -1;
+    return rep.result;
+}

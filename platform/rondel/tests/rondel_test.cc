@@ -1,0 +1,256 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "rondel.h"
+#include "wire.h"
+
+namespace {
+
+// A device connection whose far end answers each request with `serve`.
+struct Device {
+    int valo = -1, emu = -1;
+    std::thread peer;
+    Device() {
+        int sv[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+        valo = sv[0];
+        emu = sv[1];
+    }
+    void serve(std::function<void(const RdlFrame&, int emu)> fn, int requests = 1) {
+        peer = std::thread([this, fn, requests] {
+            for (int i = 0; i < requests; i++) {
+                uint8_t buf[1 << 17];
+                ssize_t n = recv(emu, buf, sizeof buf, 0);
+                RdlFrame f;
+                if (n <= 0 || !rdl_decode(buf, static_cast<size_t>(n), &f)) return;
+                fn(f, emu);
+            }
+        });
+    }
+    ~Device() {
+        if (peer.joinable()) peer.join();
+        close(valo);
+        close(emu);
+    }
+};
+
+void send_to(int fd, const RdlFrame& f) {
+    std::vector<uint8_t> b = rdl_encode(f);
+    ASSERT_EQ(send(fd, b.data(), b.size(), 0), static_cast<ssize_t>(b.size()));
+}
+
+void reply(int fd, const RdlFrame& req, int result, const char* err,
+           std::vector<uint8_t> dat = {}, bool has_dat = false) {
+    RdlFrame r;
+    r.kind = RDL_REPLY;
+    r.op = req.op;
+    r.seq = req.seq;
+    r.result = result;
+    std::snprintf(r.err, sizeof r.err, "%s", err);
+    r.has_dat = has_dat || !dat.empty();
+    r.dat = std::move(dat);
+    send_to(fd, r);
+}
+
+TEST(RondelErrno, NamesCrossByNameNotNumber) {
+    EXPECT_STREQ(rdl_errno_name(ERESTART), "ERESTART");
+    EXPECT_EQ(rdl_errno_value("ERESTART"), ERESTART);
+    EXPECT_EQ(rdl_errno_value("EINTR"), EINTR);
+    EXPECT_EQ(rdl_errno_value(""), 0);
+    EXPECT_EQ(rdl_errno_value("ENOSUCH"), EIO);
+    EXPECT_STREQ(rdl_errno_name(0), "");
+}
+
+TEST(RondelStr, ReturnsDataAndItsLength) {
+    Device d;
+    d.serve([](const RdlFrame& f, int emu) {
+        EXPECT_EQ(f.op, RDL_OP_STR);
+        EXPECT_EQ(f.cmd, static_cast<int>(DINIT));
+        EXPECT_EQ(f.arg, -1);
+        ASSERT_EQ(f.dat.size(), 4u);
+        reply(emu, f, 0, "", {9, 8});
+    });
+    int pid = 1234, rlen = 0;
+    EXPECT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &pid, 4, &rlen), 0);
+    EXPECT_EQ(rlen, 2);
+}
+
+TEST(RondelStr, FailureCarriesTheDriversErrno) {
+    Device d;
+    d.serve([](const RdlFrame& f, int emu) { reply(emu, f, -1, "ERESTART"); });
+    int v = 0;
+    errno = 0;
+    EXPECT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &v, 4, nullptr), -1);
+    EXPECT_EQ(errno, ERESTART);
+}
+
+TEST(RondelIoctl, LedQueryFillsTheInt) {
+    Device d;
+    d.serve([](const RdlFrame& f, int emu) {
+        EXPECT_EQ(f.cmd, static_cast<int>(KBLEDQUERY));
+        reply(emu, f, 0, "", {6, 0, 0, 0});
+    });
+    int leds = -1;
+    EXPECT_EQ(rdl_ioctl(d.valo, KBLEDQUERY, &leds), 0);
+    EXPECT_EQ(leds, 6);
+}
+
+TEST(RondelIoctl, ShortReplyOfADataReturningControlFails) {
+    Device d;
+    d.serve([](const RdlFrame& f, int emu) { reply(emu, f, 0, "", {1}); });
+    int leds = 77;
+    EXPECT_EQ(rdl_ioctl(d.valo, KBLEDQUERY, &leds), -1);
+    EXPECT_EQ(leds, 77);
+}
+
+struct PpiCase {
+    uint32_t kind, record_addr;
+    size_t sent;
+};
+class RondelPpi : public ::testing::TestWithParam<PpiCase> {};
+TEST_P(RondelPpi, RequestCarriesItsConsoleRecordInline) {
+    PpiCase c = GetParam();
+    Device d;
+    size_t got = 0;
+    d.serve([&](const RdlFrame& f, int emu) {
+        got = f.dat.size();
+        reply(emu, f, 0, "");
+    });
+    uint8_t req[kPpiRequestMax] = {};
+    std::memcpy(req + 4, &c.kind, 4);
+    std::memcpy(req + 8, &c.record_addr, 4);
+    EXPECT_EQ(rdl_ioctl(d.valo, SETPPIFUNC, req), 0);
+    d.peer.join();
+    EXPECT_EQ(got, c.sent);
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, RondelPpi,
+                         ::testing::Values(PpiCase{0x20002, 1, 60}, PpiCase{0, 1, 48},
+                                           PpiCase{0, 0, 28}));
+
+TEST(RondelIoctl, PlainControlsWithoutPayloadPassTheInteger) {
+    Device d;
+    d.serve([](const RdlFrame& f, int emu) {
+        EXPECT_EQ(f.arg, 0);
+        EXPECT_TRUE(f.dat.empty());
+        reply(emu, f, 0, "");
+    });
+    EXPECT_EQ(rdl_ioctl_int(d.valo, VM86RELEASE, 0), 0);
+}
+
+TEST(RondelMessages, MessageArrivingBeforeAReplyIsKeptForGetmsg) {
+    Device d;
+    d.serve([](const RdlFrame& f, int emu) {
+        RdlFrame m;
+        m.kind = RDL_MESSAGE;
+        m.op = RDL_OP_PUTMSG;
+        m.has_ctl = m.has_dat = true;
+        m.ctl = {1, 0, 0, 0};
+        m.dat = {1, 0, 0, 0};
+        send_to(emu, m);
+        reply(emu, f, 0, "");
+    });
+    int v = 0;
+    ASSERT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &v, 4, nullptr), 0);
+    pollfd p = {d.valo, POLLIN, 0};
+    EXPECT_EQ(rdl_poll(&p, 1, 0), 1);
+    EXPECT_TRUE(p.revents & POLLIN);
+    uint32_t counter = 0;
+    int cl = 0, dl = 0;
+    EXPECT_EQ(rdl_getmsg(d.valo, &counter, 4, &cl, &counter, 4, &dl), 0);
+    EXPECT_EQ(counter, 1u);
+    EXPECT_EQ(cl, 4);
+    EXPECT_EQ(dl, 4);
+    p.revents = 0;
+    EXPECT_EQ(rdl_poll(&p, 1, 0), 0);
+}
+
+TEST(RondelRead, ReadGetsWhatTheDeviceBuiltAndNoMore) {
+    Device d;
+    d.serve([](const RdlFrame& f, int emu) {
+        EXPECT_EQ(f.cmd, 52);
+        reply(emu, f, 40, "", std::vector<uint8_t>(40, 0xab));
+    });
+    uint8_t rec[52] = {};
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), 40);
+    EXPECT_EQ(rec[39], 0xab);
+    EXPECT_EQ(rec[40], 0);
+}
+
+TEST(RondelWrite, FullNonBlockingStreamSaysEagain) {
+    Device d;
+    fcntl(d.valo, F_SETFL, O_NONBLOCK);
+    uint8_t codes[64] = {};
+    ssize_t n;
+    int sent = 0;
+    while ((n = rdl_write(d.valo, codes, sizeof codes)) > 0 && sent < 100000) sent++;
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_GT(sent, 0);
+}
+
+TEST(RondelFallThrough, OtherDescriptorsGoToTheSystem) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    EXPECT_EQ(rdl_isastream(p[0]), 0);
+    int v = 0;
+    EXPECT_EQ(rdl_ioctl(p[0], KBLEDQUERY, &v), -1);
+    EXPECT_EQ(errno, ENOTTY);
+    EXPECT_EQ(rdl_str_ioctl(p[0], DINIT, -1, &v, 4, nullptr), -1);
+    EXPECT_EQ(errno, ENOSTR);
+    close(p[0]);
+    close(p[1]);
+    EXPECT_EQ(rdl_isastream(p[0]), -1);
+}
+
+TEST(RondelPeer, ClosedPeerIsAnErrorNotAHang) {
+    Device d;
+    close(d.emu);
+    d.emu = -1;
+    int v = 0;
+    EXPECT_EQ(rdl_ioctl(d.valo, KBLEDQUERY, &v), -1);
+}
+
+TEST(RondelOpen, DeviceNamesMapOntoTheSocketDirectory) {
+    setenv("RONDEL_DEVDIR", "/nonexistent-rondel", 1);
+    EXPECT_EQ(rdl_open("/dev/vsdsp/vsdsp5", O_RDWR), -1);
+    EXPECT_STREQ(rdl_devdir(), "/nonexistent-rondel");
+    unsetenv("RONDEL_DEVDIR");
+    EXPECT_STREQ(rdl_devdir(), "/run/rondel");
+}
+
+struct Damage {
+    const char* what;
+    size_t offset;  // byte to change; SIZE_MAX: truncate by one
+    uint8_t value;
+};
+class RondelDecode : public ::testing::TestWithParam<Damage> {};
+TEST_P(RondelDecode, DamagedFramesAreRefused) {
+    RdlFrame f;
+    f.kind = RDL_REPLY;
+    f.op = RDL_OP_READ;
+    f.has_dat = true;
+    f.dat = {1, 2, 3};
+    std::vector<uint8_t> b = rdl_encode(f);
+    RdlFrame out;
+    ASSERT_TRUE(rdl_decode(b.data(), b.size(), &out));
+    Damage d = GetParam();
+    if (d.offset == SIZE_MAX) b.pop_back();
+    else b[d.offset] = d.value;
+    EXPECT_FALSE(rdl_decode(b.data(), b.size(), &out)) << d.what;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RondelDecode,
+    ::testing::Values(Damage{"magic", 0, 0}, Damage{"kind", 4, 9}, Damage{"op", 6, 0},
+                      Damage{"errno name unterminated", 39, 'X'},
+                      Damage{"control length", 40, 3}, Damage{"data length", 44, 9},
+                      Damage{"truncated", SIZE_MAX, 0}));
+
+}  // namespace
