@@ -1,0 +1,686 @@
+// rondel-sim: a simulated Rondel emulator for one DOS session. It owns the
+// session's video memory and devices, starts valo the way the emulator does
+// and answers its requests; a test or a person drives it with line commands
+// on standard input, one answer line each.
+#include <errno.h>
+#include <fcntl.h>
+#include <getopt.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/shm.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "keyboard.h"
+#include "rondel.h"
+#include "video.h"
+#include "wire.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: rondel-sim [options]\n"
+    "Simulates the Rondel emulator for one DOS session and starts valo on it.\n"
+    "\n"
+    "options:\n"
+    "  --adapter NAME    mono, cga, ega, vga (default) or herc\n"
+    "  --no-mouse        the session has no mouse (valo gets mouse descriptor -1)\n"
+    "  --devno N         low byte of the devices' device number (default 5)\n"
+    "  --v86pid N        the VM86 process id passed to valo (default: our pid)\n"
+    "  --no-save         no save area (save-area id -1)\n"
+    "  --screen-addr HEX attach address of the screen memory (default 8000000)\n"
+    "  --codepage N      the session's code page (default 850)\n"
+    "  --echo            run a tiny DOS prompt that echoes typed keys\n"
+    "  --valo PATH       the program to start (default: valo beside rondel-sim)\n"
+    "  --args \"WORDS\"    start it with these words instead of the eleven arguments\n"
+    "  --log FILE        also append every request to FILE\n"
+    "  --help            this text\n"
+    "\n"
+    "commands on standard input (each answers one line, \"ok ...\" or \"error ...\"):\n"
+    "  text ROW COL ATTR STRING   write STRING with attribute ATTR (hex) at ROW,COL\n"
+    "  cls [ATTR]                 clear the text screen\n"
+    "  cursor ROW COL             move the cursor\n"
+    "  scroll N                   scroll the text up N rows (down when negative)\n"
+    "  set FIELD VALUE            set a register: mode colsel seq1 grx_misc codepage start\n"
+    "                             cursor_start cursor_end cursor_addr columns rows crtcN paletteN\n"
+    "  reads short|fail N         make the next N record reads short or failing\n"
+    "  update [wait]              post an update message; with wait, the record carries\n"
+    "                             VM86WAIT and the answer comes once valo releases it\n"
+    "  screen                     the visible text, rows joined by '|'\n"
+    "  keys                       hex of the scancodes received since last asked\n"
+    "  mouse                      hex of the mouse packet bytes since last asked\n"
+    "  leds                       the DOS lock state (1 caps, 2 num, 4 scroll)\n"
+    "  log                        the requests received since last asked, joined by ';'\n"
+    "  segments                   whether the screen and save segments still exist\n"
+    "  wait-ready [SECONDS]       wait until valo reports ready (v86 request 6)\n"
+    "  kill SIGNAL                send valo a signal (number or name)\n"
+    "  wait-exit [SECONDS]        wait for valo to end: its status, whether its SIGTERM\n"
+    "                             reached us, and the segments' state\n"
+    "  quit                       end valo and the simulation\n";
+
+enum Role { R_SCREEN, R_KBD, R_MOUSE, R_DSP, R_KBDSTREAM, R_V86 };
+const char* const kRoleName[] = {"screen", "kbd", "mouse", "dsp", "kbdstream", "v86"};
+
+struct Conn {
+    int fd;
+    Role role;
+    bool dinit = false;
+};
+
+struct Waiter {
+    enum { NONE, RELEASE, READY, EXIT } kind = NONE;
+    long deadline_ms = 0;
+};
+
+struct Sim {
+    Video video;
+    Keyboard kbd;
+    bool echo = false;
+    bool mouse = true;
+    bool save = true;
+    int devno = 5;
+    long v86pid = 0;
+    unsigned long screen_addr = 0x8000000, save_addr = 0xa000000;
+    std::string valo_path, args_override, log_path;
+    std::string devdir;
+    std::vector<Conn> conns;
+    int listen_dsp = -1, listen_kbd = -1, listen_v86 = -1;
+    int screen_shmid = -1, save_shmid = -1;
+    pid_t valo_pid = -1;
+    int valo_status = -1;
+    bool sigterm_from_valo = false;
+    bool ready = false;
+    int releases = 0;
+    uint32_t counter = 0;
+    std::vector<std::string> reqlog;
+    Waiter waiter;
+    int sigfd = -1;
+};
+
+Sim sim;
+
+long now_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+void answer(const std::string& s) {
+    std::fputs(s.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void note(const std::string& s) {
+    sim.reqlog.push_back(s);
+    if (!sim.log_path.empty()) {
+        if (FILE* f = std::fopen(sim.log_path.c_str(), "a")) {
+            std::fprintf(f, "%s\n", s.c_str());
+            std::fclose(f);
+        }
+    }
+}
+
+std::string hex(const std::vector<uint8_t>& v) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < v.size(); i++) {
+        std::snprintf(b, sizeof b, "%s%02x", i ? " " : "", v[i]);
+        s += b;
+    }
+    return s;
+}
+
+int listen_at(const std::string& name) {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un sa = {};
+    sa.sun_family = AF_UNIX;
+    std::string path = sim.devdir + "/" + name;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(fd, 8) != 0) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+    return fd;
+}
+
+void send_frame(int fd, const RdlFrame& f) {
+    std::vector<uint8_t> b = rdl_encode(f);
+    if (send(fd, b.data(), b.size(), MSG_NOSIGNAL) < 0 && errno != EPIPE)
+        std::perror("rondel-sim: send");
+}
+
+void reply(const Conn& c, const RdlFrame& req, int result, int err = 0,
+           const uint8_t* data = nullptr, size_t n = 0) {
+    RdlFrame r;
+    r.kind = RDL_REPLY;
+    r.op = req.op;
+    r.seq = req.seq;
+    r.result = result;
+    std::snprintf(r.err, sizeof r.err, "%s", rdl_errno_name(err));
+    r.has_dat = data != nullptr;
+    if (data) r.dat.assign(data, data + n);
+    send_frame(c.fd, r);
+}
+
+void post_update() {
+    for (Conn& c : sim.conns) {
+        if (c.role != R_DSP || !c.dinit) continue;
+        sim.counter++;
+        RdlFrame m;
+        m.kind = RDL_MESSAGE;
+        m.op = RDL_OP_PUTMSG;
+        m.has_ctl = m.has_dat = true;
+        for (int i = 0; i < 4; i++) m.ctl.push_back(static_cast<uint8_t>(sim.counter >> (8 * i)));
+        m.dat = m.ctl;
+        send_frame(c.fd, m);
+    }
+}
+
+void serve_read(const Conn& c, const RdlFrame& req) {
+    uint8_t rec[1024];
+    size_t n = build_record(sim.video, rec);
+    note(std::string(kRoleName[c.role]) + " READ " + std::to_string(req.cmd));
+    if (sim.video.failed_reads > 0) {
+        sim.video.failed_reads--;
+        return reply(c, req, -1, EIO);
+    }
+    if (sim.video.short_reads > 0) {
+        sim.video.short_reads--;
+        n /= 2;
+    }
+    if (static_cast<size_t>(req.cmd) < n) n = static_cast<size_t>(req.cmd);
+    reply(c, req, static_cast<int>(n), 0, rec, n);
+}
+
+void serve_ioctl(const Conn& c, const RdlFrame& req) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s IOCTL 0x%x arg=%d len=%zu", kRoleName[c.role],
+                  static_cast<unsigned>(req.cmd), req.arg, req.dat.size());
+    note(line);
+    unsigned code = static_cast<unsigned>(req.cmd);
+    if (code == VM86RELEASE && c.role == R_SCREEN) {
+        sim.releases++;
+        sim.video.wait = false;
+        if (sim.waiter.kind == Waiter::RELEASE) {
+            sim.waiter.kind = Waiter::NONE;
+            answer("ok released");
+        }
+        return reply(c, req, 0);
+    }
+    if (code == KBLEDQUERY && c.role == R_KBD) {
+        int leds = dos_leds(sim.kbd);
+        uint8_t b[4] = {static_cast<uint8_t>(leds), 0, 0, 0};
+        return reply(c, req, 0, 0, b, 4);
+    }
+    if (code == MIOC_MSEWRITE && c.role == R_MOUSE) {
+        if (req.dat.size() != 3) return reply(c, req, -1, EINVAL);
+        sim.kbd.packets.insert(sim.kbd.packets.end(), req.dat.begin(), req.dat.end());
+        return reply(c, req, 0);
+    }
+    if (code >= 0xaf00 && code <= 0xafff) return reply(c, req, 0);
+    reply(c, req, -1, EINVAL);
+}
+
+void serve_str(Conn& c, const RdlFrame& req) {
+    char line[96];
+    uint32_t pid = 0;
+    if (req.dat.size() >= 4) std::memcpy(&pid, req.dat.data(), 4);
+    std::snprintf(line, sizeof line, "%s STR 0x%x len=%zu pid=%u", kRoleName[c.role],
+                  static_cast<unsigned>(req.cmd), req.dat.size(), pid);
+    note(line);
+    if (static_cast<unsigned>(req.cmd) == DINIT && (c.role == R_DSP || c.role == R_KBDSTREAM)) {
+        if (req.dat.size() != 4 || static_cast<long>(pid) != sim.v86pid)
+            return reply(c, req, -1, EINVAL, nullptr, 0);
+        c.dinit = true;
+        return reply(c, req, 0, 0, nullptr, 0);
+    }
+    reply(c, req, -1, EINVAL);
+}
+
+void serve_v86(const Conn& c, const RdlFrame& req) {
+    uint32_t w[5] = {};
+    std::memcpy(w, req.dat.data(), req.dat.size() < 20 ? req.dat.size() : 20);
+    char line[96];
+    std::snprintf(line, sizeof line, "v86 cmd=%u args=%u,%u,%u,%u", w[0], w[1], w[2], w[3], w[4]);
+    note(line);
+    if (w[0] == 6) {
+        sim.ready = true;
+        if (sim.waiter.kind == Waiter::READY) {
+            sim.waiter.kind = Waiter::NONE;
+            answer("ok ready");
+        }
+    }
+    reply(c, req, 0);
+}
+
+void serve(Conn& c) {
+    static uint8_t buf[kRdlHeaderSize + 2 * kRdlMaxPart];
+    ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) {
+        close(c.fd);
+        c.fd = -1;
+        return;
+    }
+    RdlFrame f;
+    if (!rdl_decode(buf, static_cast<size_t>(n), &f)) {
+        note(std::string(kRoleName[c.role]) + " malformed frame");
+        return;
+    }
+    if (f.kind == RDL_MESSAGE && f.op == RDL_OP_WRITE) {
+        if (c.role != R_KBDSTREAM) return note(std::string(kRoleName[c.role]) + " WRITE refused");
+        if (kbd_receive(sim.kbd, f.dat.data(), f.dat.size(), sim.echo ? &sim.video : nullptr))
+            post_update();
+        return;
+    }
+    if (f.kind != RDL_REQUEST) return;
+    switch (f.op) {
+    case RDL_OP_READ:
+        if (c.role == R_SCREEN) return serve_read(c, f);
+        return reply(c, f, -1, EINVAL);
+    case RDL_OP_IOCTL: return serve_ioctl(c, f);
+    case RDL_OP_STR: return serve_str(c, f);
+    case RDL_OP_FSTAT:
+        note(std::string(kRoleName[c.role]) + " FSTAT");
+        return reply(c, f, static_cast<int>(makedev(60, sim.devno)));
+    case RDL_OP_ISASTREAM:
+        return reply(c, f, (c.role == R_DSP || c.role == R_KBDSTREAM) ? 1 : 0);
+    case RDL_OP_V86: return serve_v86(c, f);
+    default: return reply(c, f, -1, EINVAL);
+    }
+}
+
+std::string segment_state(int id) {
+    if (id < 0) return "none";
+    shmid_ds ds;
+    if (shmctl(id, IPC_STAT, &ds) != 0) return "removed";
+    return (ds.shm_perm.mode & SHM_DEST) ? "removed" : "present";
+}
+
+std::string segments() {
+    return "screen=" + segment_state(sim.screen_shmid) + " save=" + segment_state(sim.save_shmid);
+}
+
+void reap() {
+    int st;
+    if (sim.valo_pid > 0 && waitpid(sim.valo_pid, &st, WNOHANG) == sim.valo_pid) {
+        sim.valo_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        sim.valo_pid = -1;
+    }
+}
+
+std::string exit_report() {
+    return "ok status=" + std::to_string(sim.valo_status) +
+           " sigterm=" + (sim.sigterm_from_valo ? "yes" : "no") + " " + segments();
+}
+
+void cleanup() {
+    if (sim.valo_pid > 0) {
+        kill(sim.valo_pid, SIGTERM);
+        for (int i = 0; i < 200 && sim.valo_pid > 0; i++) {
+            usleep(10000);
+            reap();
+        }
+        if (sim.valo_pid > 0) {
+            kill(sim.valo_pid, SIGKILL);
+            waitpid(sim.valo_pid, nullptr, 0);
+        }
+    }
+    if (sim.screen_shmid >= 0) shmctl(sim.screen_shmid, IPC_RMID, nullptr);
+    if (sim.save_shmid >= 0) shmctl(sim.save_shmid, IPC_RMID, nullptr);
+    for (const char* n : {"vsdsp", "vskbd"})
+        unlink((sim.devdir + "/" + n + std::to_string(sim.devno)).c_str());
+    unlink((sim.devdir + "/v86").c_str());
+    rmdir(sim.devdir.c_str());
+}
+
+int signal_number(const std::string& s) {
+    static const struct {
+        const char* name;
+        int sig;
+    } kSignals[] = {{"TERM", SIGTERM}, {"QUIT", SIGQUIT}, {"INT", SIGINT},   {"HUP", SIGHUP},
+                    {"SYS", SIGSYS},   {"ABRT", SIGABRT}, {"SEGV", SIGSEGV}, {"BUS", SIGBUS},
+                    {"KILL", SIGKILL}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}};
+    std::string n = s.rfind("SIG", 0) == 0 ? s.substr(3) : s;
+    for (const auto& k : kSignals)
+        if (n == k.name) return k.sig;
+    return std::atoi(s.c_str());
+}
+
+bool command(const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    Video& v = sim.video;
+    if (cmd.empty()) return true;
+    if (cmd == "text") {
+        int row, col;
+        std::string attr;
+        if (!(in >> row >> col >> attr)) return answer("error usage: text ROW COL ATTR STRING"), true;
+        std::string s;
+        std::getline(in, s);
+        if (!s.empty() && s[0] == ' ') s.erase(0, 1);
+        put_text(v, row, col, static_cast<uint8_t>(std::strtoul(attr.c_str(), nullptr, 16)), s);
+        answer("ok");
+    } else if (cmd == "cls") {
+        std::string attr = "07";
+        in >> attr;
+        clear_text(v, static_cast<uint8_t>(std::strtoul(attr.c_str(), nullptr, 16)));
+        answer("ok");
+    } else if (cmd == "cursor") {
+        int row, col;
+        if (!(in >> row >> col)) return answer("error usage: cursor ROW COL"), true;
+        set_cursor(v, row, col);
+        answer("ok");
+    } else if (cmd == "scroll") {
+        int n = 1;
+        in >> n;
+        scroll_text(v, n, 0x07);
+        answer("ok");
+    } else if (cmd == "set") {
+        std::string field, value;
+        if (!(in >> field >> value)) return answer("error usage: set FIELD VALUE"), true;
+        if (!set_field(v, field, std::strtol(value.c_str(), nullptr, 0)))
+            return answer("error unknown field " + field), true;
+        answer("ok");
+    } else if (cmd == "reads") {
+        std::string kind;
+        int n = 1;
+        in >> kind >> n;
+        if (kind == "short") v.short_reads = n;
+        else if (kind == "fail") v.failed_reads = n;
+        else return answer("error usage: reads short|fail N"), true;
+        answer("ok");
+    } else if (cmd == "update") {
+        std::string mode;
+        in >> mode;
+        if (mode == "wait") {
+            v.wait = true;
+            sim.waiter = {Waiter::RELEASE, now_ms() + 5000};
+            post_update();
+        } else {
+            post_update();
+            answer("ok " + std::to_string(sim.counter));
+        }
+    } else if (cmd == "screen") {
+        std::string s;
+        for (const std::string& r : text_rows(v)) s += r + "|";
+        answer("ok " + s);
+    } else if (cmd == "keys") {
+        answer("ok " + hex(sim.kbd.received));
+        sim.kbd.received.clear();
+    } else if (cmd == "mouse") {
+        answer("ok " + hex(sim.kbd.packets));
+        sim.kbd.packets.clear();
+    } else if (cmd == "leds") {
+        answer("ok " + std::to_string(dos_leds(sim.kbd)));
+    } else if (cmd == "log") {
+        std::string s;
+        for (const std::string& r : sim.reqlog) s += r + ";";
+        sim.reqlog.clear();
+        answer("ok " + s);
+    } else if (cmd == "segments") {
+        answer("ok " + segments());
+    } else if (cmd == "wait-ready") {
+        double secs = 10;
+        in >> secs;
+        if (sim.ready) return answer("ok ready"), true;
+        sim.waiter = {Waiter::READY, now_ms() + static_cast<long>(secs * 1000)};
+    } else if (cmd == "kill") {
+        std::string s;
+        in >> s;
+        if (sim.valo_pid <= 0) return answer("error valo is not running"), true;
+        kill(sim.valo_pid, signal_number(s));
+        answer("ok");
+    } else if (cmd == "wait-exit") {
+        double secs = 10;
+        in >> secs;
+        reap();
+        if (sim.valo_pid <= 0) return answer(exit_report()), true;
+        sim.waiter = {Waiter::EXIT, now_ms() + static_cast<long>(secs * 1000)};
+    } else if (cmd == "quit") {
+        answer("ok");
+        return false;
+    } else {
+        answer("error unknown command " + cmd);
+    }
+    return true;
+}
+
+void check_waiter() {
+    if (sim.waiter.kind == Waiter::EXIT) {
+        reap();
+        if (sim.valo_pid <= 0) {
+            sim.waiter.kind = Waiter::NONE;
+            return answer(exit_report());
+        }
+    }
+    if (sim.waiter.kind != Waiter::NONE && now_ms() > sim.waiter.deadline_ms) {
+        sim.waiter.kind = Waiter::NONE;
+        answer("error timeout");
+    }
+}
+
+// Reads whole lines from standard input; false at its end or on quit.
+bool read_commands() {
+    static std::string buf;
+    char b[4096];
+    ssize_t n = read(0, b, sizeof b);
+    if (n <= 0) return false;
+    buf.append(b, static_cast<size_t>(n));
+    size_t nl;
+    while ((nl = buf.find('\n')) != std::string::npos) {
+        std::string line = buf.substr(0, nl);
+        buf.erase(0, nl + 1);
+        if (!command(line)) return false;
+    }
+    return true;
+}
+
+int make_segment(size_t size) {
+    int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) {
+        std::perror("rondel-sim: shmget");
+        std::exit(2);
+    }
+    return id;
+}
+
+// The far end of a socket pair for valo; our end stays with us.
+int device_pair(Role role) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv) != 0) {
+        std::perror("rondel-sim: socketpair");
+        std::exit(2);
+    }
+    fcntl(sv[0], F_SETFD, FD_CLOEXEC);
+    sim.conns.push_back({sv[0], role});
+    return sv[1];
+}
+
+std::vector<std::string> split_words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> w;
+    std::string x;
+    while (in >> x) w.push_back(x);
+    return w;
+}
+
+void start_valo() {
+    int screen = device_pair(R_SCREEN), kbd = device_pair(R_KBD);
+    int mouse = sim.mouse ? device_pair(R_MOUSE) : -1;
+    char buf[32];
+    std::vector<std::string> args = {"valo"};
+    if (!sim.args_override.empty() || sim.args_override == " ") {
+        for (const std::string& w : split_words(sim.args_override)) args.push_back(w);
+    } else {
+        args.push_back(std::to_string(sim.v86pid));
+        args.push_back(std::to_string(screen));
+        args.push_back(std::to_string(kbd));
+        static const char* const kNames[] = {"", "mono", "cga", "ega", "vga", "herc"};
+        args.push_back(kNames[sim.video.adapter]);
+        args.push_back(std::to_string(mouse));
+        args.push_back("ps2");
+        args.push_back(std::to_string(sim.screen_shmid));
+        std::snprintf(buf, sizeof buf, "%lx", sim.screen_addr);
+        args.push_back(buf);
+        args.push_back(std::to_string(sim.save_shmid));
+        std::snprintf(buf, sizeof buf, "%lx", sim.save_addr);
+        args.push_back(buf);
+        args.push_back(std::to_string(getpid()));
+    }
+    std::fflush(stdout);
+    sim.valo_pid = fork();
+    if (sim.valo_pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        setenv("RONDEL_DEVDIR", sim.devdir.c_str(), 1);
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        std::vector<char*> av;
+        for (std::string& a : args) av.push_back(&a[0]);
+        av.push_back(nullptr);
+        execv(sim.valo_path.c_str(), av.data());
+        std::perror(sim.valo_path.c_str());
+        _exit(127);
+    }
+    close(screen);
+    close(kbd);
+    if (mouse >= 0) close(mouse);
+}
+
+void parse_options(int argc, char** argv) {
+    static const option kOptions[] = {
+        {"adapter", required_argument, nullptr, 'a'}, {"no-mouse", no_argument, nullptr, 'm'},
+        {"devno", required_argument, nullptr, 'd'},   {"v86pid", required_argument, nullptr, 'p'},
+        {"no-save", no_argument, nullptr, 's'},       {"screen-addr", required_argument, nullptr, 'S'},
+        {"codepage", required_argument, nullptr, 'c'}, {"echo", no_argument, nullptr, 'e'},
+        {"valo", required_argument, nullptr, 'v'},    {"args", required_argument, nullptr, 'A'},
+        {"log", required_argument, nullptr, 'l'},     {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}};
+    sim.v86pid = getpid();
+    std::string self = argv[0];
+    size_t slash = self.rfind('/');
+    sim.valo_path = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/valo";
+    int c;
+    while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'a':
+            sim.video.adapter = adapter_code(optarg);
+            if (!sim.video.adapter) {
+                std::fprintf(stderr, "rondel-sim: unknown adapter %s\n", optarg);
+                std::exit(2);
+            }
+            break;
+        case 'm': sim.mouse = false; break;
+        case 'd': sim.devno = std::atoi(optarg) & 0xff; break;
+        case 'p': sim.v86pid = std::atol(optarg); break;
+        case 's': sim.save = false; break;
+        case 'S': sim.screen_addr = std::strtoul(optarg, nullptr, 16); break;
+        case 'c': sim.video.codepage = static_cast<uint16_t>(std::atoi(optarg)); break;
+        case 'e': sim.echo = true; break;
+        case 'v': sim.valo_path = optarg; break;
+        case 'A': sim.args_override = *optarg ? optarg : " "; break;
+        case 'l': sim.log_path = optarg; break;
+        case 'h': std::fputs(kHelp, stdout); std::exit(0);
+        default: std::fputs(kHelp, stderr); std::exit(2);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    parse_options(argc, argv);
+    signal(SIGPIPE, SIG_IGN);
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&mask, s);
+    sigprocmask(SIG_BLOCK, &mask, nullptr);
+    sim.sigfd = signalfd(-1, &mask, SFD_CLOEXEC);
+
+    char tmpl[] = "/tmp/rondel-sim.XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::perror("rondel-sim: mkdtemp");
+        return 2;
+    }
+    sim.devdir = tmpl;
+    sim.listen_dsp = listen_at("vsdsp" + std::to_string(sim.devno));
+    sim.listen_kbd = listen_at("vskbd" + std::to_string(sim.devno));
+    sim.listen_v86 = listen_at("v86");
+
+    Video& v = sim.video;
+    v.mem_size = segment_size(v.adapter);
+    sim.screen_shmid = make_segment(v.mem_size);
+    v.mem = static_cast<uint8_t*>(shmat(sim.screen_shmid, nullptr, 0));
+    if (v.mem == reinterpret_cast<uint8_t*>(-1)) {
+        std::perror("rondel-sim: shmat");
+        cleanup();
+        return 2;
+    }
+    if (sim.save) sim.save_shmid = make_segment(0x1000);
+    std::memset(v.mem, 0, v.mem_size);
+    video_reset(v);
+    if (sim.echo) echo_start(v);
+    start_valo();
+
+    bool running = true;
+    while (running) {
+        std::vector<pollfd> fds = {{0, POLLIN, 0},
+                                   {sim.sigfd, POLLIN, 0},
+                                   {sim.listen_dsp, POLLIN, 0},
+                                   {sim.listen_kbd, POLLIN, 0},
+                                   {sim.listen_v86, POLLIN, 0}};
+        for (const Conn& c : sim.conns) fds.push_back({c.fd, POLLIN, 0});
+        int timeout = sim.waiter.kind == Waiter::NONE ? -1 : 20;
+        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+        if (fds[0].revents) running = read_commands();
+        if (fds[1].revents & POLLIN) {
+            signalfd_siginfo si;
+            while (read(sim.sigfd, &si, sizeof si) == sizeof si) {
+                if (si.ssi_signo == SIGCHLD) {
+                    reap();
+                } else if (si.ssi_signo == SIGTERM && sim.valo_pid > 0 &&
+                           static_cast<pid_t>(si.ssi_pid) == sim.valo_pid) {
+                    sim.sigterm_from_valo = true;
+                    note("SIGTERM from valo");
+                } else {
+                    running = false;
+                }
+                break;
+            }
+        }
+        static const Role kListenRole[] = {R_DSP, R_KBDSTREAM, R_V86};
+        for (int i = 0; i < 3; i++) {
+            if (!(fds[2 + i].revents & POLLIN)) continue;
+            int fd = accept4(fds[2 + i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) sim.conns.push_back({fd, kListenRole[i]});
+            note(std::string(kRoleName[kListenRole[i]]) + " OPEN");
+        }
+        size_t nconn = fds.size() - 5;
+        for (size_t i = 0; i < nconn && i < sim.conns.size(); i++)
+            if (fds[5 + i].revents) serve(sim.conns[i]);
+        for (size_t i = 0; i < sim.conns.size();)
+            if (sim.conns[i].fd < 0) sim.conns.erase(sim.conns.begin() + static_cast<long>(i));
+            else i++;
+        check_waiter();
+    }
+    cleanup();
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keyboard.h"
+#include "video.h"
+
+namespace {
+
+struct Screen {
+    std::vector<uint8_t> mem;
+    Video v;
+    explicit Screen(int adapter) {
+        v.adapter = adapter;
+        v.mem_size = segment_size(adapter);
+        mem.assign(v.mem_size, 0);
+        v.mem = mem.data();
+        video_reset(v);
+    }
+    uint32_t flags() {
+        uint8_t rec[1024];
+        build_record(v, rec);
+        uint32_t f;
+        std::memcpy(&f, rec, 4);
+        return f;
+    }
+};
+
+TEST(SimEcho, TypedLineIsEchoedAfterThePromptAndEnterStartsANewOne) {
+    Screen s(SIM_VGA);
+    echo_start(s.v);
+    Keyboard k;
+    // d i r, Enter, then x with Backspace erasing it.
+    const uint8_t codes[] = {0x20, 0xa0, 0x17, 0x97, 0x13, 0x93, 0x1c, 0x9c, 0x2d, 0xad, 0x0e, 0x8e};
+    EXPECT_TRUE(kbd_receive(k, codes, sizeof codes, &s.v));
+    std::vector<std::string> rows = text_rows(s.v);
+    EXPECT_EQ(rows[0], "C:\\>dir");
+    EXPECT_EQ(rows[1], "C:\\>");
+    EXPECT_EQ(cursor_address(s.v), 80 + 4);
+}
+
+TEST(SimEcho, ShiftAndCapsLockGiveCapitals) {
+    Keyboard k;
+    k.shift = true;
+    EXPECT_EQ(scancode_char(k, 0x1e), 'A');
+    k.shift = false;
+    k.caps = true;
+    EXPECT_EQ(scancode_char(k, 0x1e), 'A');
+    EXPECT_EQ(scancode_char(k, 0x02), '1');
+}
+
+TEST(SimEcho, PromptScrollsAtTheBottom) {
+    Screen s(SIM_CGA);
+    echo_start(s.v);
+    Keyboard k;
+    const uint8_t enter[] = {0x1c, 0x9c};
+    for (int i = 0; i < 30; i++) kbd_receive(k, enter, 2, &s.v);
+    std::vector<std::string> rows = text_rows(s.v);
+    EXPECT_EQ(rows[24], "C:\\>");
+    EXPECT_EQ(rows[0], "C:\\>");
+}
+
+TEST(SimKeyboard, LockKeysToggleOncePerPress) {
+    Keyboard k;
+    const uint8_t caps_tap[] = {0x3a, 0xba};
+    kbd_receive(k, caps_tap, 2, nullptr);
+    EXPECT_EQ(dos_leds(k), 1);
+    const uint8_t num_tap[] = {0x45, 0xc5};
+    kbd_receive(k, num_tap, 2, nullptr);
+    kbd_receive(k, caps_tap, 2, nullptr);
+    EXPECT_EQ(dos_leds(k), 2);
+}
+
+TEST(SimRecord, DirtyBitsFollowThe4KPagesThatChanged) {
+    Screen s(SIM_VGA);
+    s.flags();
+    EXPECT_EQ(s.flags() & 0xffff, 0u);
+    put_text(s.v, 0, 0, 0x07, "A");  // text at 0x18000: page bit 8
+    EXPECT_EQ(s.flags() & 0xffff, 1u << 8);
+    s.v.mem[0x1000] = 1;
+    EXPECT_EQ(s.flags() & 0xffff, 1u << 1);
+}
+
+TEST(SimRecord, CursorMoveAndWaitAreFlagged) {
+    Screen s(SIM_CGA);
+    s.flags();
+    set_cursor(s.v, 3, 4);
+    s.v.wait = true;
+    uint32_t f = s.flags();
+    EXPECT_TRUE(f & 0x10000);
+    EXPECT_TRUE(f & 0x100000);
+}
+
+struct Layout {
+    int adapter;
+    size_t size, crtc, codepage;
+};
+class SimLayout : public ::testing::TestWithParam<Layout> {};
+TEST_P(SimLayout, RegistersStandAtTheirOffsets) {
+    Layout l = GetParam();
+    Screen s(l.adapter);
+    set_cursor(s.v, 1, 2);
+    s.v.codepage = 437;
+    uint8_t rec[1024];
+    EXPECT_EQ(build_record(s.v, rec), l.size);
+    EXPECT_EQ(rec[l.crtc + 15], 82);
+    EXPECT_EQ(rec[l.codepage] | rec[l.codepage + 1] << 8, 437);
+}
+INSTANTIATE_TEST_SUITE_P(Adapters, SimLayout,
+                         ::testing::Values(Layout{SIM_MONO, 52, 34, 24}, Layout{SIM_CGA, 52, 34, 24},
+                                           Layout{SIM_HERC, 52, 34, 24}, Layout{SIM_EGA, 120, 61, 24},
+                                           Layout{SIM_VGA, 896, 837, 24}));
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "video.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct AdapterInfo {
+    const char* name;
+    int code;
+    size_t segment;
+    size_t record;
+    int dirty_bits;  // how many flag bits count as dirty
+};
+const AdapterInfo kAdapters[] = {
+    {"mono", SIM_MONO, 0x1000, 52, 1},    {"cga", SIM_CGA, 0x4000, 52, 4},
+    {"ega", SIM_EGA, 0x20000, 120, 16},   {"vga", SIM_VGA, 0x20000, 896, 16},
+    {"herc", SIM_HERC, 0x10000, 52, 16},
+};
+
+const AdapterInfo& info(int adapter) {
+    for (const AdapterInfo& a : kAdapters)
+        if (a.code == adapter) return a;
+    return kAdapters[3];
+}
+
+// Field offsets of the EGA and VGA records.
+struct EgaLayout {
+    size_t seq1, crtc, palette, grx_misc;
+};
+const EgaLayout kEga = {56, 61, 86, 113};
+const EgaLayout kVga = {832, 837, 862, 889};
+
+const uint32_t kCursorChanged = 0x10000;
+const uint32_t kVm86Wait = 0x100000;
+
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t dirty_bits(Video& v) {
+    const AdapterInfo& a = info(v.adapter);
+    uint32_t bits = 0;
+    for (size_t off = 0; off < v.mem_size; off += 0x1000) {
+        size_t n = v.mem_size - off < 0x1000 ? v.mem_size - off : 0x1000;
+        if (std::memcmp(v.mem + off, v.seen.data() + off, n) == 0) continue;
+        unsigned bit = static_cast<unsigned>((off >> 12) & 15);
+        if (static_cast<int>(bit) >= a.dirty_bits) bit = 0;
+        bits |= 1u << bit;
+    }
+    return bits;
+}
+
+}  // namespace
+
+int adapter_code(const std::string& name) {
+    for (const AdapterInfo& a : kAdapters)
+        if (name == a.name) return a.code;
+    return 0;
+}
+
+size_t segment_size(int adapter) { return info(adapter).segment; }
+size_t record_size(int adapter) { return info(adapter).record; }
+
+void video_reset(Video& v) {
+    std::memset(v.crtc, 0, sizeof v.crtc);
+    v.crtc[10] = 0x06;  // cursor start line, cursor on
+    v.crtc[11] = 0x07;
+    v.columns = 80;
+    v.rows = 25;
+    switch (v.adapter) {
+    case SIM_CGA: v.mode_reg = 0x09; break;  // 80-column text, video on
+    case SIM_HERC: v.mode_reg = 0x00; v.crtc[6] = 25; break;
+    case SIM_MONO: v.crtc[10] = 0x0b; v.crtc[11] = 0x0c; break;
+    default: v.seq1 = 0; v.grx_misc = 0x0e; break;  // text at B8000, odd/even
+    }
+    v.seen.assign(v.mem, v.mem + v.mem_size);
+    clear_text(v, 0x07);
+    set_cursor(v, 0, 0);
+}
+
+size_t text_offset(const Video& v) {
+    if (v.adapter == SIM_EGA || v.adapter == SIM_VGA) return (v.grx_misc & 4) ? 0x18000 : 0x10000;
+    return 0;
+}
+
+uint16_t display_start(const Video& v) { return static_cast<uint16_t>(v.crtc[12] << 8 | v.crtc[13]); }
+uint16_t cursor_address(const Video& v) { return static_cast<uint16_t>(v.crtc[14] << 8 | v.crtc[15]); }
+
+void set_cursor(Video& v, int row, int col) {
+    unsigned a = display_start(v) + static_cast<unsigned>(row * v.columns + col);
+    v.crtc[14] = static_cast<uint8_t>(a >> 8);
+    v.crtc[15] = static_cast<uint8_t>(a);
+}
+
+uint8_t* cell(Video& v, int row, int col) {
+    size_t off = text_offset(v) + 2 * (display_start(v) + static_cast<size_t>(row * v.columns + col));
+    // The simulator's own writes stay inside the segment whatever the registers say.
+    return v.mem + off % (v.mem_size - 1);
+}
+
+void put_text(Video& v, int row, int col, uint8_t attr, const std::string& s) {
+    for (char c : s) {
+        if (row >= v.rows) break;
+        uint8_t* p = cell(v, row, col);
+        p[0] = static_cast<uint8_t>(c);
+        p[1] = attr;
+        if (++col >= v.columns) {
+            col = 0;
+            row++;
+        }
+    }
+}
+
+void clear_text(Video& v, uint8_t attr) {
+    for (int r = 0; r < v.rows; r++)
+        for (int c = 0; c < v.columns; c++) {
+            uint8_t* p = cell(v, r, c);
+            p[0] = ' ';
+            p[1] = attr;
+        }
+}
+
+void scroll_text(Video& v, int n, uint8_t attr) {
+    int rows = v.rows, cols = v.columns;
+    if (n == 0) return;
+    std::vector<uint8_t> copy(static_cast<size_t>(rows * cols * 2));
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++) std::memcpy(&copy[(r * cols + c) * 2], cell(v, r, c), 2);
+    for (int r = 0; r < rows; r++) {
+        int from = r + n;
+        for (int c = 0; c < cols; c++) {
+            uint8_t* p = cell(v, r, c);
+            if (from >= 0 && from < rows) {
+                std::memcpy(p, &copy[(from * cols + c) * 2], 2);
+            } else {
+                p[0] = ' ';
+                p[1] = attr;
+            }
+        }
+    }
+}
+
+size_t build_record(Video& v, uint8_t* out) {
+    size_t size = record_size(v.adapter);
+    std::memset(out, 0, size);
+    uint32_t flags = dirty_bits(v);
+    if (cursor_address(v) != v.seen_cursor) flags |= kCursorChanged;
+    if (v.wait) flags |= kVm86Wait;
+    put32(out, flags);
+    put16(out + 24, v.codepage);
+    if (v.adapter == SIM_EGA || v.adapter == SIM_VGA) {
+        const EgaLayout& l = v.adapter == SIM_EGA ? kEga : kVga;
+        out[l.seq1] = v.seq1;
+        std::memcpy(out + l.crtc, v.crtc, 25);
+        std::memcpy(out + l.palette, v.palette, 18);
+        out[l.grx_misc] = v.grx_misc;
+    } else {
+        if (v.adapter == SIM_CGA) {
+            out[26] = v.mode_reg;
+            out[28] = v.colsel;
+        } else if (v.adapter == SIM_HERC) {
+            out[28] = v.mode_reg;
+        }
+        std::memcpy(out + 34, v.crtc, 18);
+    }
+    v.seen.assign(v.mem, v.mem + v.mem_size);
+    v.seen_cursor = cursor_address(v);
+    return size;
+}
+
+bool set_field(Video& v, const std::string& field, long value) {
+    uint8_t b = static_cast<uint8_t>(value);
+    if (field == "mode") v.mode_reg = b;
+    else if (field == "colsel") v.colsel = b;
+    else if (field == "seq1") v.seq1 = b;
+    else if (field == "grx_misc") v.grx_misc = b;
+    else if (field == "codepage") v.codepage = static_cast<uint16_t>(value);
+    else if (field == "start") {
+        v.crtc[12] = static_cast<uint8_t>(value >> 8);
+        v.crtc[13] = b;
+    } else if (field == "cursor_start") v.crtc[10] = b;
+    else if (field == "cursor_end") v.crtc[11] = b;
+    else if (field == "cursor_addr") {
+        v.crtc[14] = static_cast<uint8_t>(value >> 8);
+        v.crtc[15] = b;
+    } else if (field == "columns") v.columns = value == 40 ? 40 : value == 132 ? 132 : 80;
+    else if (field == "rows") {
+        v.rows = value < 1 ? 1 : value > 60 ? 60 : static_cast<int>(value);
+        v.crtc[6] = static_cast<uint8_t>(v.rows);
+    } else if (field.rfind("crtc", 0) == 0) {
+        int i = std::atoi(field.c_str() + 4);
+        if (i < 0 || i > 24) return false;
+        v.crtc[i] = b;
+    } else if (field.rfind("palette", 0) == 0) {
+        int i = std::atoi(field.c_str() + 7);
+        if (i < 0 || i > 17) return false;
+        v.palette[i] = b;
+    } else return false;
+    return true;
+}
+
+std::vector<std::string> text_rows(Video& v) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < v.rows; r++) {
+        std::string s;
+        for (int c = 0; c < v.columns; c++) {
+            uint8_t ch = cell(v, r, c)[0];
+            s += (ch >= 32 && ch < 127) ? static_cast<char>(ch) : '.';
+        }
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        rows.push_back(s);
+    }
+    return rows;
+}

@@ -1,0 +1,82 @@
+// Test harness for programs with windows: a private Xvfb, child processes
+// that are always reaped, window lookup and pixel reads.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xh {
+
+// A child process, killed and reaped by the destructor. With `pipes`, its
+// standard input and output are connected to in_fd/out_fd.
+class Child {
+  public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+    // env: extra "NAME=value" entries (empty value "NAME=" sets it empty;
+    // "-NAME" removes it).
+    bool spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+               bool pipes = false);
+    // One line without its newline; false on time-out or end of output.
+    bool read_line(std::string* line, int timeout_ms = 10000);
+    bool write_line(const std::string& line);
+    void close_input();
+    // Exit status (or 128+signal); -1 on time-out.
+    int wait(int timeout_ms = 10000);
+    void kill(int sig);
+    pid_t pid() const { return pid_; }
+    bool running();
+
+  private:
+    pid_t pid_ = -1;
+    int in_fd_ = -1, out_fd_ = -1;
+    std::string buf_;
+    int status_ = -1;
+};
+
+// Runs a command to completion; returns its standard output.
+std::string run(const std::vector<std::string>& argv, int* status = nullptr,
+                const std::vector<std::string>& env = {});
+
+// A private X server picked with -displayfd; never an existing display.
+class Xvfb {
+  public:
+    ~Xvfb() { stop(); }
+    // extra: more server arguments, e.g. {"-fp", "built-ins,/path/fonts"}.
+    bool start(const std::vector<std::string>& extra = {}, const std::string& screen = "1024x768x24");
+    void stop();
+    const std::string& display() const { return display_; }
+    Display* dpy();  // the harness's own connection, opened on first use
+
+  private:
+    pid_t server_pid_ = -1;
+    std::string display_;
+    Display* dpy_ = nullptr;
+};
+
+// The first top-level window whose WM_CLASS class is `cls`, waiting for it.
+Window find_window(Display* dpy, const char* cls, int timeout_ms = 10000);
+// Waits until the window is viewable.
+bool wait_mapped(Display* dpy, Window w, int timeout_ms = 10000);
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+// The window's contents as the server holds them now.
+Image grab(Display* dpy, Window w);
+// A PNG of the window through xwd and ImageMagick, for a person to look at.
+bool save_png(const std::string& display, Window w, const std::string& path);
+
+// Polls `cond` every 20 ms until it is true or the time is out.
+bool eventually(int timeout_ms, const std::function<bool()>& cond);
+
+}  // namespace xh
