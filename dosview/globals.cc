@@ -19,6 +19,7 @@ Display* extDisplay = nullptr;
 XEvent last_event;
 unsigned last_button = 0;
 int exit_started = 0;
+struct pollfd poll_fds[3];
 int parent_pid = 0;
 const char* progname = "dos";
 ScreenReader screen_reader = nullptr;

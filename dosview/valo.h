@@ -3,6 +3,7 @@
 #pragma once
 
 #include <X11/Intrinsic.h>
+#include <poll.h>
 
 // valoState bits.
 enum : unsigned {
@@ -39,6 +40,8 @@ extern Display* extDisplay;
 extern XEvent last_event;
 extern unsigned last_button;
 extern int exit_started;
+// The loop's poll set: display stream, keyboard stream (output), X connection.
+extern struct pollfd poll_fds[3];
 extern int parent_pid;           // recorded at start-up; the one valoexit signals
 
 // The `name` resource: program name in messages and traces.
