@@ -4,6 +4,17 @@
 // kept for the life of the process.
 #pragma once
 
+#include <cstdint>
+
+// Lookups that return a record return it, or one of these in its place.
+template <class T> inline T* sk_notfound() { return reinterpret_cast<T*>(intptr_t{-1}); }
+template <class T> inline T* sk_tryagain() { return reinterpret_cast<T*>(intptr_t{-2}); }
+// 0 for a record (or none), -1 not found, -2 no answer now.
+inline int sk_code(const void* p) {
+    intptr_t v = reinterpret_cast<intptr_t>(p);
+    return v == -1 || v == -2 ? static_cast<int>(v) : 0;
+}
+
 struct SkProgram {
     const char* name;
     const char* path;  // relative to mcmddir for its users
@@ -127,3 +138,11 @@ extern const char* uuxstr;
 // Derived at the end of skerry_init; owned by the library.
 extern char* mlfullname;     // mlname.mldomain
 extern char* mlocfullname;   // mlocmachine.mlname.mldomain, else mlfullname
+
+// The table record of that name, compared regardless of case, else
+// sk_notfound.
+Table* tb_nm2struct(const char* name);
+
+// Puts every setting and list back to its built-in default (the state before
+// skerry_init); records made by an earlier reading are left to the process.
+void settings_defaults();
