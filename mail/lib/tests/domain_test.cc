@@ -1,0 +1,118 @@
+#include "skerry/domain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dbm_builder.h"
+#include "skerry/log.h"
+#include "skerry/settings.h"
+#include "temp_dir.h"
+
+namespace {
+
+class DomainDb : public testing::Environment {
+  public:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(dbm_build(dir.file("skerrydbm"),
+                              {
+                                  // domain b.c, key a
+                                  {"a", "t_bc", "a.b.c relay1"},
+                                  // domain c, key a.b and x.b
+                                  {"a.b", "t_c", "wrong.c"},
+                                  {"x.b", "t_c", "x.b.c relay2"},
+                                  // the root domain: full names, and b.c for routing
+                                  {"y.b.c", "t_root", "y.b.c"},
+                                  {"b.c", "t_route", "gate1 gate2"},
+                                  // partial names
+                                  {"loon", "t_part", "loon.lake.example hub"},
+                                  {"lake", "t_part", "lake.example"},
+                              },
+                              &why))
+            << why;
+        path = dir.file("skerrydbm");
+    }
+    TempDir dir;
+    std::string path;
+};
+DomainDb* db = static_cast<DomainDb*>(testing::AddGlobalTestEnvironment(new DomainDb));
+
+class Domains : public testing::Test {
+  protected:
+    Table t_bc{"t_bc", "", "", 0, 0, 0};
+    Table t_c{"t_c", "", "", 0, 0, 0};
+    Table t_root{"t_root", "", "", 0, 0, 0};
+    Table t_route{"t_route", "", "", 0, 0, TB_ROUTE};
+    Table t_part{"t_part", "", "", 0, 0, TB_PARTIAL};
+    DmTable bc{"bc", "b.c", "bc", &t_bc};
+    DmTable c{"c", "C", "c", &t_c};
+    DmTable root{"root", "", "root", &t_root};
+    DmTable route{"route", "", "route", &t_route};
+    DmTable part{"part", "example", "part", &t_part};
+
+    void SetUp() override {
+        settings_defaults();
+        chanlog.fd = -1;
+        mdbm = db->path.c_str();
+        DmTable* list[] = {&root, &route, &c, &bc, &part, nullptr};
+        for (int i = 0; i < 6; i++) dm_list[i] = list[i];
+    }
+    std::string route_text(const DmRoute& r) {
+        std::string s;
+        for (int i = 0; i < r.dm_argc; i++) s += std::string(i ? " " : "") + r.dm_argv[i];
+        return s;
+    }
+};
+
+struct RouteCase {
+    const char* host;
+    const char* table;  // the domain table that answered, or "-1"
+    const char* official;
+    const char* route;
+};
+
+class V2route : public Domains, public testing::WithParamInterface<RouteCase> {};
+
+TEST_P(V2route, MostSpecificDomainFirst) {
+    const RouteCase& rc = GetParam();
+    char official[kDmTextSize] = "";
+    DmRoute r;
+    DmTable* dm = dm_v2route(rc.host, official, &r);
+    EXPECT_EQ(rc.table, sk_code(dm) ? std::to_string(sk_code(dm)) : std::string(dm->dm_name));
+    if (sk_code(dm)) return;
+    EXPECT_STREQ(rc.official, official);
+    EXPECT_EQ(rc.route, route_text(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, V2route,
+    testing::Values(RouteCase{"a.b.c", "bc", "a.b.c", "a.b.c relay1"},
+                    RouteCase{"X.B.C", "c", "x.b.c", "x.b.c relay2"},
+                    RouteCase{"y.b.c", "root", "y.b.c", "y.b.c"},
+                    RouteCase{"z.b.c", "route", "z.b.c", "z.b.c gate1 gate2"},
+                    RouteCase{"loon", "part", "loon.lake.example", "loon.lake.example hub"},
+                    RouteCase{"heron.lake", "part", "heron.lake.example", "heron.lake.example lake.example"},
+                    RouteCase{"nowhere.d", "-1", "", ""}));
+
+TEST_F(Domains, NameCursorWalksMatchingDomains) {
+    DmCursor cur = nullptr;
+    EXPECT_EQ(&root, dm_nm2struct("", &cur));
+    EXPECT_EQ(&route, dm_nm2struct("", &cur));
+    EXPECT_EQ(-1, sk_code(dm_nm2struct("", &cur)));
+    cur = nullptr;
+    EXPECT_EQ(&c, dm_nm2struct("c", &cur));
+}
+
+TEST_F(Domains, OverlongNamesAreRefused) {
+    char official[kDmTextSize];
+    DmRoute r;
+    std::string big(300, 'a');
+    EXPECT_EQ(-1, sk_code(dm_v2route(big.c_str(), official, &r)));
+    std::string many;
+    for (int i = 0; i < 20; i++) many += "q.";
+    many += "c";
+    EXPECT_EQ(-1, sk_code(dm_v2route(many.c_str(), official, &r)));
+}
+
+}  // namespace
