@@ -10,26 +10,114 @@
 #include "trace.h"
 #include "valo.h"
 
-// Safe to run from a signal handler once the window is gone: the flush is
-// skipped when valoexit was entered from one (see the spine's handlers).
+namespace {
+
+// What the screen segment looked like when we attached it: an id is
+// removed only while it still names that segment.
+struct SegmentIdentity {
+    int id = -1;
+    pid_t cpid = 0;
+    size_t size = 0;
+    time_t ctime = 0;
+};
+SegmentIdentity screen_segment;
+
+bool still_our_segment(int id) {
+    struct shmid_ds ds;
+    return id == screen_segment.id && shmctl(id, IPC_STAT, &ds) == 0 &&
+           ds.shm_cpid == screen_segment.cpid && ds.shm_segsz == screen_segment.size &&
+           ds.shm_ctime == screen_segment.ctime;
+}
+
+// The steps of the exit that are safe anywhere, a signal handler included.
+void release_and_signal() {
+    valoState = EXITING;
+    if (screen_shmid != -1) {
+        if (still_our_segment(screen_shmid)) shmctl(screen_shmid, IPC_RMID, nullptr);
+        screen_shmid = -1;
+    }
+    // Once the emulator is gone we belong to init: nobody is left to tell.
+    if (parent_pid > 1 && getppid() == parent_pid) kill(parent_pid, SIGTERM);
+}
+
+// Minimal formatting for the fault handler, which must not use stdio.
+struct Line {
+    char buf[256];
+    size_t n = 0;
+    Line& s(const char* t) {
+        while (*t && n < sizeof buf) buf[n++] = *t++;
+        return *this;
+    }
+    Line& num(unsigned long v, int base) {
+        char d[24];
+        int k = 0;
+        do {
+            d[k++] = "0123456789abcdef"[v % base];
+            v /= base;
+        } while (v);
+        while (k && n < sizeof buf) buf[n++] = d[--k];
+        return *this;
+    }
+    Line& dec(long v) {
+        if (v < 0) {
+            s("-");
+            v = -v;
+        }
+        return num(static_cast<unsigned long>(v), 10);
+    }
+    void out(int fd) {
+        if (fd >= 0) {
+            ssize_t w = write(fd, buf, n);
+            (void)w;
+        }
+        n = 0;
+    }
+};
+
+}  // namespace
+
+void remember_screen_segment(int id) {
+    struct shmid_ds ds;
+    if (id < 0 || shmctl(id, IPC_STAT, &ds) != 0) return;
+    screen_segment = {id, ds.shm_cpid, ds.shm_segsz, ds.shm_ctime};
+}
+
 void valoexit() {
     TRACE(T_GENERAL, "valoexit\n");
     if (exit_started) return;
     exit_started = 1;
     if (dos_widget && XtDisplay(dos_widget)) XFlush(XtDisplay(dos_widget));
-    valoState = EXITING;
-    if (screen_shmid != -1) {
-        // Remove only the segment we attached: another segment may have
-        // taken the id since.
-        struct shmid_ds ds;
-        if (shmctl(screen_shmid, IPC_STAT, &ds) == 0 && ds.shm_cpid != 0 &&
-            (screen_base == nullptr || ds.shm_nattch > 0))
-            shmctl(screen_shmid, IPC_RMID, nullptr);
-        screen_shmid = -1;
-    }
-    // Once the emulator is gone we belong to init: nobody is left to tell.
-    if (parent_pid > 1 && getppid() == parent_pid) kill(parent_pid, SIGTERM);
+    release_and_signal();
     std::exit(0);
+}
+
+void fault_handler(int sig, siginfo_t* info, void*) {
+    siginfo_t none = {};
+    none.si_signo = sig;
+    if (!info) info = &none;
+    int code = info->si_code;
+    unsigned long addr = reinterpret_cast<unsigned long>(info->si_addr);
+    Line l;
+    if (debug_mask & T_GENERAL) {
+        l.s("Caught sig=").dec(sig).s(", errno=").dec(info->si_errno).s(", code=").dec(code);
+        l.s(" addr=").num(addr, 16).s("\n").out(trace_fd());
+    }
+    if (sig == SIGSEGV) {
+        l.s("\nvalo:ERROR:SIGSEGV\n");
+        if (code == SEGV_MAPERR) l.s(" SEGV_MAPPERR");
+        else if (code == SEGV_ACCERR) l.s(" SEGV_ACCERR");
+    } else {
+        l.s("\nvalo:ERROR:SIGBUS\n");
+        if (code == BUS_ADRALN) l.s(" BUS_ADRALN");
+        else if (code == BUS_ADRERR) l.s(" BUS_ADRERR");
+        else if (code == BUS_OBJERR) l.s(" BUS_OBJERR");
+    }
+    l.s(" ").num(addr, 16).s("\n").out(2);
+    if (!exit_started) {
+        exit_started = 1;
+        release_and_signal();
+    }
+    _exit(0);
 }
 
 void fatal_error(const char* text) {

@@ -111,6 +111,8 @@ void log_close() {
     log_fd = -1;
 }
 
+int trace_fd() { return log_fp ? log_fd : -1; }
+
 void trace_printf(const char* fmt, ...) {
     if (!log_fp) return;
     va_list ap;

@@ -40,6 +40,9 @@ struct LogSettings {
 LogSettings parse_log_value(const char* value, const char* default_path, unsigned default_mask,
                             long pid);
 
+// The trace stream's descriptor (-1 when none), for signal handlers.
+int trace_fd();
+
 void trace_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 #define TRACE(bit, ...)                                   \

@@ -4,6 +4,7 @@
 
 #include <X11/Intrinsic.h>
 #include <poll.h>
+#include <signal.h>
 
 // valoState bits.
 enum : unsigned {
@@ -76,6 +77,10 @@ struct AppResources {
 extern AppResources app_res;
 
 void valoexit();
+// Records which segment the screen id names, so the exit removes only it.
+void remember_screen_segment(int id);
+// SIGSEGV and SIGBUS: report, then the exit steps safe in a handler.
+void fault_handler(int sig, siginfo_t* info, void* ctx);
 void fatal_error(const char* text);
 // Called by the message code before it exits on a fatal message.
 void pellar_done();

@@ -201,7 +201,7 @@ int rdl_isastream(int fd) {
     return rep.result > 0 ? 1 : rep.result;
 }
 
-int rdl_str_ioctl(int fd, int cmd, int timeout, void* data, int len, int* rlen) {
+int rdl_str_ioctl(int fd, int cmd, int timeout, void* data, int len, int room, int* rlen) {
     if (!is_device(fd)) {
         errno = fcntl(fd, F_GETFD) >= 0 ? ENOSTR : EBADF;
         return -1;
@@ -214,7 +214,7 @@ int rdl_str_ioctl(int fd, int cmd, int timeout, void* data, int len, int* rlen) 
     if (len > 0 && data) req.dat.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + len);
     if (!call(fd, req, &rep)) return -1;
     int n = static_cast<int>(rep.dat.size());
-    if (n > len) n = len < 0 ? 0 : len;
+    if (n > room) n = room < 0 ? 0 : room;
     if (n > 0 && data) std::memcpy(data, rep.dat.data(), static_cast<size_t>(n));
     if (rlen) *rlen = rep.has_dat ? static_cast<int>(rep.dat.size()) : 0;
     return rep.result;
@@ -313,13 +313,15 @@ int rdl_getmsg(int fd, void* ctl, int ctlmax, int* ctllen, void* dat, int datmax
     return 0;
 }
 
-int rdl_poll(struct pollfd* fds, nfds_t n, int timeout) {
+int rdl_poll(struct pollfd* fds, nfds_t n, int timeout, const sigset_t* mask) {
     int ready = 0;
     for (nfds_t i = 0; i < n; i++) {
         auto q = pending.find(fds[i].fd);
         if (q != pending.end() && !q->second.empty() && (fds[i].events & POLLIN)) ready++;
     }
-    int r = poll(fds, n, ready ? 0 : timeout);
+    int wait = ready ? 0 : timeout;
+    timespec ts = {wait / 1000, (wait % 1000) * 1000000L};
+    int r = ppoll(fds, n, wait < 0 ? nullptr : &ts, mask);
     if (r < 0) return ready ? ready : r;
     if (!ready) return r;
     for (nfds_t i = 0; i < n; i++) {
@@ -330,6 +332,11 @@ int rdl_poll(struct pollfd* fds, nfds_t n, int timeout) {
         }
     }
     return r;
+}
+
+void rdl_v86_close() {
+    if (v86_fd >= 0) close(v86_fd);
+    v86_fd = -1;
 }
 
 int rdl_sysi86(int subcmd, void* block) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -46,10 +47,10 @@ int rdl_open(const char* path, int flags);
 int rdl_fstat_rdev(int fd, dev_t* rdev);
 // 1 when fd is a STREAMS device, 0 when not (errno set on -1).
 int rdl_isastream(int fd);
-// The I_STR control: cmd, time-out, data of len bytes. On return *rlen holds
-// the length of the data the driver returned (copied into data, at most
-// len). Returns the driver's result.
-int rdl_str_ioctl(int fd, int cmd, int timeout, void* data, int len, int* rlen);
+// The I_STR control: cmd, time-out, and len bytes of data for the driver.
+// What the driver returns is copied into data (at most room bytes) and its
+// full length stored in *rlen. Returns the driver's result.
+int rdl_str_ioctl(int fd, int cmd, int timeout, void* data, int len, int room, int* rlen);
 // A plain control with its argument: an integer, or the address of the
 // control's payload (the layer knows each 0xAF control's size and direction).
 int rdl_ioctl(int fd, unsigned long cmd, void* arg);
@@ -63,10 +64,13 @@ ssize_t rdl_write(int fd, const void* buf, size_t len);
 // getmsg(2): one message; *ctllen and *datlen get the part lengths (-1 when
 // a part is absent). Returns 0.
 int rdl_getmsg(int fd, void* ctl, int ctlmax, int* ctllen, void* dat, int datmax, int* datlen);
-// poll(2) that also reports messages already taken off a descriptor.
-int rdl_poll(struct pollfd* fds, nfds_t n, int timeout);
+// poll(2) that also reports messages already taken off a descriptor. With
+// a mask, waits as ppoll(2) does with that signal mask in force.
+int rdl_poll(struct pollfd* fds, nfds_t n, int timeout, const sigset_t* mask = nullptr);
 // sysi86(SI86V86 = 81, block): the VM86 request block of five words.
 int rdl_sysi86(int subcmd, void* block);
+// Drops the VM86 connection; the next request connects afresh.
+void rdl_v86_close();
 
 // errno names crossing the connection.
 const char* rdl_errno_name(int err);   // "" for 0, "E?" for unknown

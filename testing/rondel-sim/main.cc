@@ -45,7 +45,8 @@ const char kHelp[] =
     "  --codepage N      the session's code page (default 850)\n"
     "  --echo            run a tiny DOS prompt that echoes typed keys\n"
     "  --valo PATH       the program to start (default: valo beside rondel-sim)\n"
-    "  --args \"WORDS\"    start it with these words instead of the eleven arguments\n"
+    "  --args \"WORDS\"    start it with these words instead of the eleven arguments;\n"
+    "                    %screen %kbd %mouse %shmid %saveid %pid %v86pid stand for ours\n"
     "  --log FILE        also append every request to FILE\n"
     "  --help            this text\n"
     "\n"
@@ -525,8 +526,18 @@ void start_valo() {
     int mouse = sim.mouse ? device_pair(R_MOUSE) : -1;
     char buf[32];
     std::vector<std::string> args = {"valo"};
-    if (!sim.args_override.empty() || sim.args_override == " ") {
-        for (const std::string& w : split_words(sim.args_override)) args.push_back(w);
+    if (!sim.args_override.empty()) {
+        // Placeholders stand for what only we know: our descriptors and ids.
+        const std::pair<const char*, std::string> subst[] = {
+            {"%screen", std::to_string(screen)},        {"%kbd", std::to_string(kbd)},
+            {"%mouse", std::to_string(mouse)},          {"%shmid", std::to_string(sim.screen_shmid)},
+            {"%saveid", std::to_string(sim.save_shmid)}, {"%pid", std::to_string(getpid())},
+            {"%v86pid", std::to_string(sim.v86pid)}};
+        for (std::string w : split_words(sim.args_override)) {
+            for (const auto& p : subst)
+                if (w == p.first) w = p.second;
+            args.push_back(w);
+        }
     } else {
         args.push_back(std::to_string(sim.v86pid));
         args.push_back(std::to_string(screen));

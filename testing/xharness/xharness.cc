@@ -41,7 +41,7 @@ Child::~Child() {
 }
 
 bool Child::spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                  bool pipes) {
+                  bool pipes, const std::string& err_path) {
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (pipes && (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)) return false;
     pid_ = fork();
@@ -50,6 +50,10 @@ bool Child::spawn(const std::vector<std::string>& argv, const std::vector<std::s
         if (pipes) {
             dup2(in[0], 0);
             dup2(out[1], 1);
+        }
+        if (!err_path.empty()) {
+            int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd >= 0) dup2(fd, 2);
         }
         for (const std::string& e : env) {
             if (!e.empty() && e[0] == '-') {

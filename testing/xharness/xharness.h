@@ -22,8 +22,9 @@ class Child {
     ~Child();
     // env: extra "NAME=value" entries (empty value "NAME=" sets it empty;
     // "-NAME" removes it).
+    // err_path: where its standard error goes (empty: inherited).
     bool spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-               bool pipes = false);
+               bool pipes = false, const std::string& err_path = "");
     // One line without its newline; false on time-out or end of output.
     bool read_line(std::string* line, int timeout_ms = 10000);
     bool write_line(const std::string& line);

@@ -79,7 +79,7 @@ TEST(RondelStr, ReturnsDataAndItsLength) {
         reply(emu, f, 0, "", {9, 8});
     });
     int pid = 1234, rlen = 0;
-    EXPECT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &pid, 4, &rlen), 0);
+    EXPECT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &pid, 4, 4, &rlen), 0);
     EXPECT_EQ(rlen, 2);
 }
 
@@ -88,7 +88,7 @@ TEST(RondelStr, FailureCarriesTheDriversErrno) {
     d.serve([](const RdlFrame& f, int emu) { reply(emu, f, -1, "ERESTART"); });
     int v = 0;
     errno = 0;
-    EXPECT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &v, 4, nullptr), -1);
+    EXPECT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &v, 4, 4, nullptr), -1);
     EXPECT_EQ(errno, ERESTART);
 }
 
@@ -158,7 +158,7 @@ TEST(RondelMessages, MessageArrivingBeforeAReplyIsKeptForGetmsg) {
         reply(emu, f, 0, "");
     });
     int v = 0;
-    ASSERT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &v, 4, nullptr), 0);
+    ASSERT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &v, 4, 4, nullptr), 0);
     pollfd p = {d.valo, POLLIN, 0};
     EXPECT_EQ(rdl_poll(&p, 1, 0), 1);
     EXPECT_TRUE(p.revents & POLLIN);
@@ -203,7 +203,7 @@ TEST(RondelFallThrough, OtherDescriptorsGoToTheSystem) {
     int v = 0;
     EXPECT_EQ(rdl_ioctl(p[0], KBLEDQUERY, &v), -1);
     EXPECT_EQ(errno, ENOTTY);
-    EXPECT_EQ(rdl_str_ioctl(p[0], DINIT, -1, &v, 4, nullptr), -1);
+    EXPECT_EQ(rdl_str_ioctl(p[0], DINIT, -1, &v, 4, 4, nullptr), -1);
     EXPECT_EQ(errno, ENOSTR);
     close(p[0]);
     close(p[1]);

@@ -1,0 +1,167 @@
+#include <errno.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "devctl.h"
+#include "rondel.h"
+#include "wire.h"
+
+namespace {
+
+// A VM86 service that fails each request with the given errnos in turn,
+// then succeeds with result 5, and records every block it saw.
+class V86Service {
+  public:
+    explicit V86Service(std::vector<int> errs) : errs_(std::move(errs)) {
+        char t[] = "/tmp/devctl_test.XXXXXX";
+        dir_ = mkdtemp(t);
+        setenv("RONDEL_DEVDIR", dir_.c_str(), 1);
+        lsn_ = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un sa = {};
+        sa.sun_family = AF_UNIX;
+        std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s/v86", dir_.c_str());
+        EXPECT_EQ(bind(lsn_, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        listen(lsn_, 1);
+        peer_ = std::thread([this] { run(); });
+    }
+    ~V86Service() {
+        rdl_v86_close();
+        shutdown(lsn_, SHUT_RDWR);
+        close(lsn_);
+        peer_.join();
+        std::string path = dir_ + "/v86";
+        unlink(path.c_str());
+        rmdir(dir_.c_str());
+        unsetenv("RONDEL_DEVDIR");
+    }
+    std::vector<std::vector<uint32_t>> blocks;
+    int calls() const { return calls_; }
+
+  private:
+    void run() {
+        int fd = accept(lsn_, nullptr, nullptr);
+        if (fd < 0) return;
+        uint8_t buf[4096];
+        ssize_t n;
+        size_t i = 0;
+        while ((n = recv(fd, buf, sizeof buf, 0)) > 0) {
+            RdlFrame f;
+            if (!rdl_decode(buf, static_cast<size_t>(n), &f)) break;
+            std::vector<uint32_t> w(5);
+            std::memcpy(w.data(), f.dat.data(), 20);
+            blocks.push_back(w);
+            calls_++;
+            RdlFrame r;
+            r.kind = RDL_REPLY;
+            r.op = f.op;
+            r.seq = f.seq;
+            if (i < errs_.size()) {
+                r.result = -1;
+                std::snprintf(r.err, sizeof r.err, "%s", rdl_errno_name(errs_[i++]));
+            } else {
+                r.result = 5;
+            }
+            std::vector<uint8_t> b = rdl_encode(r);
+            send(fd, b.data(), b.size(), 0);
+        }
+        close(fd);
+    }
+    std::vector<int> errs_;
+    std::string dir_;
+    int lsn_ = -1;
+    std::thread peer_;
+    std::atomic<int> calls_{0};
+};
+
+struct RetryCase {
+    const char* what;
+    int (*call)();
+    std::vector<int> errs;
+    int result;
+    int calls;
+};
+
+int cmd3() { return v86_cmd3(); }
+int cmd4() { return v86_cmd4(1); }
+int cmd11() { return v86_cmd11(1); }
+int cmd6() { return v86_cmd6(77, 8); }
+
+class V86Retry : public ::testing::TestWithParam<RetryCase> {};
+TEST_P(V86Retry, RepeatsOnlyWhatItsCommandRepeats) {
+    RetryCase c = GetParam();
+    V86Service svc(c.errs);
+    EXPECT_EQ(c.call(), c.result) << c.what;
+    EXPECT_EQ(svc.calls(), c.calls) << c.what;
+}
+std::string retry_name(const ::testing::TestParamInfo<RetryCase>& i) {
+    return "command" + std::to_string(i.index);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Commands, V86Retry,
+    ::testing::Values(RetryCase{"6 over EINTR", cmd6, {EINTR, EINTR}, 5, 3},
+                      RetryCase{"3 over EINTR and ERESTART", cmd3, {EINTR, ERESTART, ERESTART}, 5, 4},
+                      RetryCase{"4 stops at ERESTART", cmd4, {ERESTART}, -1, 1},
+                      RetryCase{"11 reports 0 on failure", cmd11, {EIO}, 0, 1}),
+    retry_name);
+
+TEST(V86Block, UntakenWordsKeepTheEarlierRequestsValues) {
+    V86Service svc({});
+    v86_cmd2(1, 2, 3, 4);
+    v86_cmd6(9, 8);
+    v86_cmd17();
+    ASSERT_EQ(svc.blocks.size(), 3u);
+    EXPECT_EQ(svc.blocks[1], (std::vector<uint32_t>{6, 9, 8, 3, 4}));
+    EXPECT_EQ(svc.blocks[2], (std::vector<uint32_t>{17, 9, 8, 3, 4}));
+}
+
+// A stream whose driver returns `returned` bytes for any control.
+void serve_one_str(int fd, size_t returned) {
+    uint8_t buf[4096];
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    RdlFrame f, r;
+    ASSERT_TRUE(rdl_decode(buf, static_cast<size_t>(n), &f));
+    r.kind = RDL_REPLY;
+    r.op = f.op;
+    r.seq = f.seq;
+    r.has_dat = true;
+    r.dat.assign(returned, 0x5a);
+    std::vector<uint8_t> b = rdl_encode(r);
+    send(fd, b.data(), b.size(), 0);
+}
+
+TEST(StrIoctl, DataReturningControlMustComeBackWhole) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+    uint8_t buf[12] = {};
+    std::thread t([&] { serve_one_str(sv[1], 8); });
+    EXPECT_EQ(str_ioctl(sv[0], 0xAF0A, 0, buf, 12), -1);
+    t.join();
+    std::thread t2([&] { serve_one_str(sv[1], 12); });
+    EXPECT_EQ(str_ioctl(sv[0], 0xAF0A, 0, buf, 12), 0);
+    t2.join();
+    EXPECT_EQ(buf[11], 0x5a);
+    close(sv[0]);
+    close(sv[1]);
+}
+
+TEST(DevIoctl, NonStreamGetsAPlainControlWithTheBufferAddress) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    int leds = 0;
+    errno = 0;
+    EXPECT_EQ(dev_ioctl(p[0], 0xAF14, 1, &leds, 999), -1);
+    EXPECT_EQ(errno, ENOTTY);
+    close(p[0]);
+    close(p[1]);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// valo run as the emulator runs it, by the simulated emulator, in a window
+// on a private X server.
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "xharness.h"
+
+namespace {
+
+const std::string kBin = SUITE_BIN_DIR;
+
+std::string slurp(const std::string& p) {
+    std::ifstream f(p);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Session {
+  public:
+    Session(const std::vector<std::string>& opts, const std::string& display) {
+        char t[] = "/tmp/valo_e2e.XXXXXX";
+        dir = mkdtemp(t);
+        std::vector<std::string> argv = {kBin + "/rondel-sim"};
+        argv.insert(argv.end(), opts.begin(), opts.end());
+        std::vector<std::string> env = {"VALO_LOG=" + dir + "/valo.log:1fff",
+                                        display.empty() ? "-DISPLAY" : "DISPLAY=" + display};
+        sim.spawn(argv, env, true, dir + "/stderr");
+    }
+    ~Session() {
+        ask("quit");
+        sim.wait(5000);
+        std::string cmd = "rm -rf " + dir;
+        (void)std::system(cmd.c_str());
+    }
+    std::string ask(const std::string& cmd, int timeout_ms = 15000) {
+        std::string line;
+        if (!sim.write_line(cmd) || !sim.read_line(&line, timeout_ms)) return "(no answer)";
+        return line;
+    }
+    std::string stderr_text() { return slurp(dir + "/stderr"); }
+    std::string trace() { return slurp(dir + "/valo.log"); }
+    xh::Child sim;
+    std::string dir;
+};
+
+struct StartupCase {
+    const char* what;
+    std::vector<std::string> opts;
+    const char* message;     // on the standard error stream
+    const char* segments;    // the segments afterwards
+};
+
+class StartupError : public ::testing::TestWithParam<StartupCase> {};
+TEST_P(StartupError, ReportsSignalsTheParentAndExitsZero) {
+    StartupCase c = GetParam();
+    Session s(c.opts, "");
+    EXPECT_EQ(s.ask("wait-exit 10"), std::string("ok status=0 sigterm=yes ") + c.segments) << c.what;
+    EXPECT_NE(s.stderr_text().find(c.message), std::string::npos)
+        << c.what << ": " << s.stderr_text();
+}
+
+const char kTen[] = "%v86pid %screen %kbd vga %mouse ps2 %shmid 8000000 %saveid a000000";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupError,
+    ::testing::Values(
+        StartupCase{"ten arguments", {"--args", kTen},
+                    "Command line error\ndos ", "screen=present save=present"},
+        StartupCase{"adapter in capitals",
+                    {"--args", "%v86pid %screen %kbd VGA %mouse ps2 %shmid 8000000 %saveid a000000 %pid"},
+                    "Command line error\n", "screen=present save=present"},
+        StartupCase{"screen attach address too high", {"--screen-addr", "10000000"},
+                    "valo:Error: could not attach memory\n", "screen=present save=present"},
+        StartupCase{"failing screen attach", {"--screen-addr", "1234"},
+                    "valo:Error: could not attach memory\n", "screen=removed save=present"},
+        StartupCase{"vm86 pid 0", {"--v86pid", "0"}, "Error: invalid vm86pid\n",
+                    "screen=removed save=removed"},
+        StartupCase{"inherited display descriptor is no device",
+                    {"--args", "%v86pid 99 %kbd vga %mouse ps2 %shmid 8000000 %saveid a000000 %pid"},
+                    "ERROR:Cannot open /dev/vsdsp/vsdsp?\n", "screen=removed save=removed"},
+        StartupCase{"stream refuses DINIT",
+                    {"--args", "4242 %screen %kbd vga %mouse ps2 %shmid 8000000 %saveid a000000 %pid"},
+                    "ERROR: init /dev/vsdsp/vsdsp5 failed. errno=22\n", "screen=removed save=removed"}),
+    [](const ::testing::TestParamInfo<StartupCase>& i) { return "case" + std::to_string(i.index); });
+
+class Window : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        xvfb = new xh::Xvfb;
+        ASSERT_TRUE(xvfb->start());
+    }
+    static void TearDownTestSuite() {
+        delete xvfb;
+        xvfb = nullptr;
+    }
+    static xh::Xvfb* xvfb;
+};
+xh::Xvfb* Window::xvfb = nullptr;
+
+TEST_F(Window, RunsUntilSigtermThenCleansUpAndTellsTheParent) {
+    Session s({"--adapter", "cga", "--devno", "7"}, xvfb->display());
+    ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready") << s.stderr_text();
+    ::Window w = xh::find_window(xvfb->dpy(), "DOS");
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(xh::wait_mapped(xvfb->dpy(), w));
+    // The save area is marked for removal right after start-up.
+    EXPECT_EQ(s.ask("segments"), "ok screen=present save=removed");
+    std::string log = s.ask("log");
+    EXPECT_NE(log.find("dsp OPEN"), std::string::npos);
+    EXPECT_NE(log.find("kbdstream STR 0xaf01 len=4"), std::string::npos) << log;
+    EXPECT_NE(log.find("v86 cmd=6 args="), std::string::npos);
+    EXPECT_NE(log.find(",8,"), std::string::npos);
+    // An update that makes the VM86 process wait is released.
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_EQ(s.ask("kill TERM"), "ok");
+    EXPECT_EQ(s.ask("wait-exit 10"), "ok status=0 sigterm=yes screen=removed save=removed");
+    EXPECT_NE(s.trace().find("VALOREADY\n"), std::string::npos);
+}
+
+struct SignalCase {
+    const char* sig;
+    const char* message;  // on the standard error stream, "" for none
+};
+class ExitSignal : public Window, public ::testing::WithParamInterface<SignalCase> {};
+TEST_P(ExitSignal, EndsThroughTheOrderlyExit) {
+    SignalCase c = GetParam();
+    Session s({}, xvfb->display());
+    ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready") << s.stderr_text();
+    // Handlers are in place once the loop serves updates.
+    ASSERT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_EQ(s.ask(std::string("kill ") + c.sig), "ok");
+    EXPECT_EQ(s.ask("wait-exit 10"), "ok status=0 sigterm=yes screen=removed save=removed");
+    EXPECT_NE(s.stderr_text().find(c.message), std::string::npos) << s.stderr_text();
+}
+INSTANTIATE_TEST_SUITE_P(Signals, ExitSignal,
+                         ::testing::Values(SignalCase{"QUIT", ""}, SignalCase{"SYS", ""},
+                                           SignalCase{"SEGV", "\nvalo:ERROR:SIGSEGV\n"},
+                                           SignalCase{"BUS", "\nvalo:ERROR:SIGBUS\n"}),
+                         [](const ::testing::TestParamInfo<SignalCase>& i) {
+                             return std::string(i.param.sig);
+                         });
+
+TEST_F(Window, IgnoresInterruptAndHangup) {
+    Session s({}, xvfb->display());
+    ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready");
+    ASSERT_EQ(s.ask("update wait"), "ok released");
+    s.ask("kill INT");
+    s.ask("kill HUP");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_EQ(s.ask("segments"), "ok screen=present save=removed");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "trace.h"
+
+namespace {
+
+struct LogCase {
+    std::string value;
+    unsigned mask;
+    std::string path;  // "%p" at the end: followed by the process id
+    bool defer;
+};
+
+std::string expand(const std::string& path, long pid) {
+    std::string p = path;
+    size_t at = p.find("%p");
+    if (at != std::string::npos) p.replace(at, 2, std::to_string(pid));
+    return p;
+}
+
+class LogValue : public ::testing::TestWithParam<LogCase> {};
+TEST_P(LogValue, ParsesMaskPathAndFlags) {
+    LogCase c = GetParam();
+    LogSettings s = parse_log_value(c.value.c_str(), "/tmp/valo.log", 0x1000, 4321);
+    EXPECT_EQ(s.mask, c.mask) << c.value;
+    EXPECT_EQ(std::string(s.path), expand(c.path, 4321)) << c.value;
+    EXPECT_EQ(s.defer, c.defer) << c.value;
+}
+
+const std::string kPath70 = "/" + std::string(69, 'a');
+const std::string kPath64 = "/" + std::string(63, 'a');
+const std::string kPath62 = "/" + std::string(61, 'b');
+const std::string kPath60 = "/" + std::string(59, 'c');
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, LogValue,
+    ::testing::Values(LogCase{"1", 0x1, "/tmp/valo.log", false},
+                      LogCase{"/x/trace:40", 0x40, "/x/trace", false},
+                      LogCase{"40:/x/trace", 0x40, "/x/trace", false},
+                      LogCase{"_/x/t", 0x1000, "/x/t%p", false},
+                      LogCase{"-", 0x1000, "", false},
+                      LogCase{"+40", 0x40, "/tmp/valo.log", true},
+                      LogCase{"Ab", 0x1000, "/tmp/valo.log", false},
+                      LogCase{"aB:Q", 0xab, "/tmp/valo.log", false},
+                      LogCase{"1:2:3", 0x2, "/tmp/valo.log", false},
+                      LogCase{kPath70, 0x1000, kPath64, false},
+                      // The id is added only when it still fits in 64 characters.
+                      LogCase{"_" + kPath62, 0x1000, kPath62, false},
+                      LogCase{"_" + kPath60, 0x1000, kPath60 + "%p", false}),
+    [](const ::testing::TestParamInfo<LogCase>& i) { return "form" + std::to_string(i.index); });
+
+class TraceFile : public ::testing::Test {
+  protected:
+    std::string dir;
+    void SetUp() override {
+        char t[] = "/tmp/trace_test.XXXXXX";
+        dir = mkdtemp(t);
+    }
+    void TearDown() override {
+        log_close();
+        unsetenv("TEST_VALO_LOG");
+        std::string cmd = "rm -rf " + dir;
+        (void)std::system(cmd.c_str());
+    }
+    static std::string slurp(const std::string& p) {
+        std::ifstream f(p);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(TraceFile, OpensPrivateFileWithFirstLine) {
+    std::string path = dir + "/log";
+    setenv("TEST_VALO_LOG", (path + ":40").c_str(), 1);
+    log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
+    EXPECT_EQ(debug_mask, 0x40u);
+    TRACE(T_DETAIL, "hello %d\n", 7);
+    TRACE(T_GENERAL, "not traced\n");
+    EXPECT_EQ(slurp(path), "Log of 'valo' (mask=40)\nhello 7\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(TraceFile, PlantedLinkIsNotFollowed) {
+    std::string victim = dir + "/victim", link = dir + "/log";
+    { std::ofstream(victim) << "keep"; }
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    setenv("TEST_VALO_LOG", link.c_str(), 1);
+    log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
+    TRACE(T_GENERAL, "line\n");
+    EXPECT_EQ(slurp(victim), "keep");
+}
+
+TEST_F(TraceFile, DirectoryGivesNoTrace) {
+    setenv("TEST_VALO_LOG", dir.c_str(), 1);
+    log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
+    EXPECT_EQ(debug_mask, 0u);
+}
+
+TEST_F(TraceFile, DeferredTraceIsNeverOpened) {
+    std::string path = dir + "/log";
+    setenv("TEST_VALO_LOG", ("+" + path).c_str(), 1);
+    log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
+    EXPECT_EQ(debug_mask, 0u);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(TraceFile, UnsetVariableTracesNothing) {
+    log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
+    EXPECT_EQ(debug_mask, 0u);
+    EXPECT_EQ(log_fp, nullptr);
+}
+
+TEST_F(TraceFile, AbortSignalSwitchesOffAndBackOnWithTheSameMask) {
+    std::string path = dir + "/log";
+    setenv("TEST_VALO_LOG", (path + ":1040").c_str(), 1);
+    log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
+    signal(SIGABRT, trace_toggle);
+    raise(SIGABRT);
+    EXPECT_EQ(debug_mask, 0u);
+    raise(SIGABRT);
+    EXPECT_EQ(debug_mask, 0x1040u);
+    EXPECT_NE(slurp(path).find(": debug mask = 0\n"), std::string::npos);
+    EXPECT_NE(slurp(path).find(": debug mask = 1040\n"), std::string::npos);
+    signal(SIGABRT, SIG_DFL);
+}
+
+}  // namespace
