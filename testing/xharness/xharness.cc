@@ -209,8 +209,13 @@ Window find_window(Display* dpy, const char* cls, int timeout_ms) {
         unsigned n = 0;
         XSync(dpy, False);
         if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) return false;
-        for (unsigned i = 0; i < n && !found; i++)
-            if (class_is(dpy, kids[i], cls)) found = kids[i];
+        // Toolkits leave unmapped helper windows of the same class about.
+        for (unsigned i = 0; i < n && !found; i++) {
+            XWindowAttributes a;
+            if (class_is(dpy, kids[i], cls) && XGetWindowAttributes(dpy, kids[i], &a) &&
+                a.map_state == IsViewable)
+                found = kids[i];
+        }
         if (kids) XFree(kids);
         return found != 0;
     });

@@ -62,7 +62,8 @@ class Xvfb {
     Display* dpy_ = nullptr;
 };
 
-// The first top-level window whose WM_CLASS class is `cls`, waiting for it.
+// The first viewable top-level window whose WM_CLASS class is `cls`,
+// waiting for it.
 Window find_window(Display* dpy, const char* cls, int timeout_ms = 10000);
 // Waits until the window is viewable.
 bool wait_mapped(Display* dpy, Window w, int timeout_ms = 10000);
