@@ -30,6 +30,9 @@ extern Cursor focus_cursor;
 // The hot-key sequence.
 int parseSequence(const char* text);
 
+// The spine's menu callback: redraw everything now.
+void refresh_func(Widget w, XtPointer client, XtPointer call);
+
 // The DOS menu and its notices.
 extern Widget dos_menu;
 void menu_setup();

@@ -165,3 +165,17 @@ TEST(DevIoctl, NonStreamGetsAPlainControlWithTheBufferAddress) {
 }
 
 }  // namespace
+
+#include "requests.h"
+
+namespace {
+
+TEST(RequestNames, CoreOpcodesHaveNamesOthersAreUnknown) {
+    EXPECT_STREQ(request_name(1), "X_CreateWindow");
+    EXPECT_STREQ(request_name(62), "X_CopyArea");
+    EXPECT_STREQ(request_name(119), "X_GetModifierMapping");
+    EXPECT_STREQ(request_name(127), "X_NoOperation");
+    for (int op : {0, 120, 126, 128, 200, -1}) EXPECT_STREQ(request_name(op), "?") << op;
+}
+
+}  // namespace
