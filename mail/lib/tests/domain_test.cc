@@ -116,3 +116,53 @@ TEST_F(Domains, OverlongNamesAreRefused) {
 }
 
 }  // namespace
+
+#include "skerry/ap.h"
+#include "skerry/ns.h"
+
+namespace {
+
+std::string print_first(const char* text) {
+    ApNode t, g, n, l, d, r;
+    const char* rest;
+    if (ap_str2parts(text, &rest, &t, &g, &n, &l, &d, &r) != 0) {
+        ap_freetree(t);
+        return "ERR";
+    }
+    char* s = nullptr;
+    int res = ap_p2s(g, n, l, d, r, &s);
+    std::string out = res == 0 ? s : std::to_string(res);
+    std::free(s);
+    ap_freetree(t);
+    return out;
+}
+
+TEST_F(Domains, PrintStylesUseOfficialNames) {
+    ap_outtype = AP_822 | AP_BIG;
+    EXPECT_EQ("u@c.b.a", print_first("u@a.b.c"));
+    EXPECT_EQ("u@unknown.host", print_first("u@unknown.host"));
+    ap_outtype = AP_822 | AP_NODOTS;
+    EXPECT_EQ("u@a", print_first("u@A.B.C"));
+    EXPECT_EQ("N <@a,@y.b.c:u@z.b.c>", print_first("N <@a.b.c,@y.b.c:u@z.b.c>"));
+    ap_outtype = AP_822;
+}
+
+int failing_query(const char*, int, unsigned char*, int) { return -2; }
+
+TEST_F(Domains, TemporaryFailureStopsPrinting) {
+    Table t_ns{"t_ns", "", "", 0, 0, TB_NS | TB_DOMAIN | TB_ABORT};
+    DmTable ns{"ns", "example", "ns", &t_ns};
+    dm_list[0] = &ns;
+    dm_list[1] = nullptr;
+    NsResolver r{failing_query, nullptr};
+    ns_set_resolver(&r);
+    char official[kDmTextSize];
+    DmRoute route;
+    EXPECT_EQ(-2, sk_code(dm_v2route("x.example", official, &route)));
+    ap_outtype = AP_822 | AP_BIG;
+    EXPECT_EQ("-2", print_first("u@x.example"));
+    ap_outtype = AP_822;
+    ns_set_resolver(nullptr);
+}
+
+}  // namespace
