@@ -7,13 +7,6 @@
 
 namespace {
 
-// A cell as it is drawn: spaces for invisible attributes, NUL and 0xFF.
-char shown_char(uint16_t cell) {
-    unsigned ch = cell & 0xFF;
-    if (((cell >> 8) & 0x77) == 0 || ch == 0 || ch == 0xFF) return ' ';
-    return static_cast<char>(ch);
-}
-
 void take_attr(TextScreen& s, unsigned attr) {
     if (attr == s.run_attr) return;
     run_flush(s);

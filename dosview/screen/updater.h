@@ -72,6 +72,13 @@ void write_new_line(TextScreen& s, int src, int wrow, int count);
 void scroll_up(TextScreen& s, int start, int end, int n);
 void scrolldown(TextScreen& s, int start, int end, int n);
 
+// A cell as it is drawn: spaces for invisible attributes, NUL and 0xFF.
+inline char shown_char(uint16_t cell) {
+    unsigned ch = cell & 0xFF;
+    if (((cell >> 8) & 0x77) == 0 || ch == 0 || ch == 0xFF) return ' ';
+    return static_cast<char>(ch);
+}
+
 // Moves the drawing position, flushing the pending run first.
 void move_to(TextScreen& s, int row, int col);
 // The cell at (row, col) of the current snapshot; a blank for a cell

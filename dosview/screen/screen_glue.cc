@@ -1,0 +1,103 @@
+#include "screen_glue.h"
+
+#include <cstdio>
+
+#include "dos_widget.h"
+#include "peers.h"
+#include "readers.h"
+#include "rondel.h"
+#include "text_draw.h"
+#include "valo.h"
+
+namespace {
+
+// The updater's drawing calls on the DOS widget.
+class WidgetSink : public DrawSink {
+  public:
+    void set_value(unsigned long v) override { dos_part(dos_widget).value = v; }
+    void cursor_set(int row, int col) override { CursorSet(dos_widget, row, col, 0); }
+    void draw_run(const char* s, int n) override { ::draw_run(dos_widget, s, n, dos_part(dos_widget).value); }
+    void clear_to_eol() override { ::clear_to_eol(dos_widget); }
+    void clear_window() override { ::clear_window(dos_widget); }
+    void scroll_region(int top, int bottom) override {
+        dos_part(dos_widget).scroll_top = top;
+        dos_part(dos_widget).scroll_bottom = bottom;
+    }
+    void scroll_band(int amount, bool up) override {
+        if (up) Scroll(dos_widget, amount);
+        else ReScroll(dos_widget, amount);
+    }
+};
+
+class ProgramOps : public ReaderOps {
+  public:
+    void release() override { rdl_ioctl_int(vscreen_fd, VM86RELEASE, 0); }
+    void check_codepage(unsigned cp) override { ::check_codepage(cp); }
+    void take_snapshot(const uint8_t* window, size_t size, size_t offset) override {
+        TextScreen& s = text_screen();
+        s.rows = rows;
+        s.columns = columns;
+        ::take_snapshot(s, window, size, offset);
+    }
+    void repaint_all() override { ::repaint_all(text_screen()); }
+    void update_screen() override { ::update_screen(text_screen()); }
+    void adjust_cursor(int row, int col) override {
+        ::adjust_cursor(text_screen(), row, col);
+        run_flush(text_screen());
+    }
+    void re_enter_text() override { ::re_enter_text(); }
+    void enter_graphic() override { ::enter_graphic(); }
+    void mark_resolution_changed() override { ::mark_resolution_changed(); }
+    void bg_process(unsigned dirty) override { BG_process(dirty); }
+    void graphics_notice() override {
+        if (createGraphicsMessage) createGraphicsMessage();
+    }
+    void no_graphics() override { show_no_graphics("NO_GRAPHICS"); }
+    unsigned mode() override { return dos_part(dos_widget).mode; }
+    void set_mode(unsigned m) override { dos_part(dos_widget).mode = m; }
+    void set_colsel(unsigned c) override { dos_part(dos_widget).colsel = c; }
+};
+
+WidgetSink sink;
+ProgramOps ops;
+
+}  // namespace
+
+TextScreen& text_screen() {
+    static TextScreen* s = new TextScreen;  // lives for the run
+    return *s;
+}
+
+ReaderOps& program_reader_ops() { return ops; }
+
+void init_screen() {
+    TextScreen& s = text_screen();
+    s.sink = &sink;
+    s.mono = dos_widget->core.depth == 1;
+    rows = 25;
+    init_screen(s);
+}
+
+void loop_cursor_show() {
+    DOSPart& d = dos_part(dos_widget);
+    if (d.cursor_shown || graphics_mode || cursor_off) return;
+    d.cursor_shown = 1;
+    cursor_toggle(dos_widget, 1);
+}
+
+void loop_cursor_hide() {
+    DOSPart& d = dos_part(dos_widget);
+    if (!d.cursor_shown || graphics_mode) return;
+    cursor_toggle(dos_widget, 0);
+    d.cursor_shown = 0;
+}
+
+void show_no_graphics(const char* key) {
+    TextScreen& s = text_screen();
+    run_flush(s);
+    int row = s.CursorRow, col = s.CursorCol;
+    move_to(s, 0, 0);
+    show_message(key, 0, stdout, nullptr);
+    move_to(s, row, col);
+    run_flush(s);
+}

@@ -1,0 +1,334 @@
+#include "text_draw.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+
+#include "dos_widget.h"
+#include "peers.h"
+#include "readers.h"
+#include "screen_glue.h"
+#include "trace.h"
+#include "valo.h"
+
+Colormap dos_colormap = None;
+Colormap default_colormap = None;
+unsigned char dos_cmap_possible = 1;
+int colors_ready = 0;
+int resolution_changed = 0;
+
+const DosColor kDosColors[16] = {
+    {0, 0x0000, 0x0000, 0x0000},  {5, 0x0000, 0x0000, 0x8000},  {6, 0x0000, 0x8000, 0x0000},
+    {2, 0x0000, 0x8000, 0x8000},  {7, 0x8000, 0x0000, 0x0000},  {8, 0x8000, 0x0000, 0x8000},
+    {9, 0x8000, 0x4000, 0x0000},  {1, 0xA000, 0xA000, 0xA000},  {4, 0x4000, 0x4000, 0x4000},
+    {10, 0x4000, 0x4000, 0xC000}, {11, 0x4000, 0xC000, 0x4000}, {3, 0x4000, 0xC000, 0xC000},
+    {12, 0xC000, 0x4000, 0x4000}, {13, 0xC000, 0x4000, 0xC000}, {14, 0xC000, 0xC000, 0x4000},
+    {15, 0xC000, 0xC000, 0xC000},
+};
+
+namespace {
+
+enum { V_REVERSE = 1, V_BOLD = 2, V_UNDERLINE = 4, V_INVISIBLE = 8 };
+
+int saved_text_width = 0, saved_text_height = 0;
+
+int text_x(const DOSPart& d) { return d.text_col * d.char_width + d.internal_border; }
+int text_y(const DOSPart& d) { return d.text_row * d.char_height + d.internal_border; }
+
+Bool is_exposure(Display*, XEvent* ev, XPointer arg) {
+    Window win = *reinterpret_cast<Window*>(arg);
+    switch (ev->type) {
+    case Expose: return ev->xexpose.window == win;
+    case GraphicsExpose: return ev->xgraphicsexpose.drawable == win;
+    case NoExpose: return ev->xnoexpose.drawable == win;
+    default: return False;
+    }
+}
+
+}  // namespace
+
+void CursorSet(Widget w, int row, int col, int flags) {
+    DOSPart& d = dos_part(w);
+    TRACE(T_XLATE, "set cursor row=%d col=%d flags=%02x\n", row, col, flags);
+    int limit = d.last_row;
+    if (flags & 8) {
+        row += d.scroll_top;
+        limit = d.scroll_bottom;
+    }
+    if (col >= columns) TRACE(T_GENERAL, "ERROR in CursorSet row=%d col=%d\n", row, col);
+    d.text_col = std::min(col, d.last_col);
+    d.text_row = std::min(row, limit);
+}
+
+void DrawImageString(Widget w, const char* chars, int count, unsigned long value) {
+    DOSPart& d = dos_part(w);
+    int x = text_x(d), y = text_y(d);
+    GC gc = d.text_gc;
+    bool one_bit = w->core.depth == 1;
+    if (!one_bit) {
+        XGCValues v;
+        v.foreground = d.dos_pixels[value & 15];
+        v.background = d.dos_pixels[(value & 0x70) >> 4];
+        v.function = GXcopy;
+        v.plane_mask = AllPlanes;
+        XChangeGC(d.display, gc, GCForeground | GCBackground | GCFunction | GCPlaneMask, &v);
+    } else {
+        if (value & V_INVISIBLE) return;
+        bool rev = value & V_REVERSE, bold = value & V_BOLD;
+        gc = rev ? (bold ? d.reverse_bold_gc : d.reverse_gc) : (bold ? d.bold_gc : d.normal_gc);
+    }
+    count = std::min(count, d.last_col - d.text_col + 1);
+    if (count <= 0) return;
+    if (count > 1) TRACE(T_DETAIL, "DrawImageString: %d '%.*s'\n", count, count, chars);
+    int base = y + d.normal_font->max_bounds.ascent;
+    XDrawImageString(d.display, d.window, gc, x, base, chars, count);
+    if (one_bit && (value & V_BOLD) && d.same_font) XDrawString(d.display, d.window, gc, x + 1, base, chars, count);
+    if (one_bit && (value & V_UNDERLINE))
+        XDrawLine(d.display, d.window, gc, x, base + 1, x + count * d.char_width, base + 1);
+}
+
+void draw_run(Widget w, const char* chars, int count, unsigned long value) {
+    DOSPart& d = dos_part(w);
+    DrawImageString(w, chars, count, value);
+    d.text_col = std::min(d.text_col + count, d.last_col);
+}
+
+unsigned long cursor_value(unsigned long v, bool one_bit) {
+    if (one_bit) return v ^ V_REVERSE;
+    return ((v & 0x0F) << 4) | ((v & 0xF0) >> 4);
+}
+
+void cursor_toggle(Widget w, int show) {
+    DOSPart& d = dos_part(w);
+    TextScreen& s = text_screen();
+    uint16_t cell = current_cell(s, d.text_row, d.text_col);
+    unsigned long value = attr_mode(s, cell >> 8);
+    if (show) value = cursor_value(value, w->core.depth == 1);
+    TRACE(T_UPDATE, "cursor togg:row=%d col=%d char=%02x\n", d.text_row, d.text_col, cell & 0xFF);
+    char ch = shown_char(cell);
+    DrawImageString(w, &ch, 1, value);
+}
+
+void clear_to_eol(Widget w) {
+    DOSPart& d = dos_part(w);
+    int width = static_cast<int>(w->core.width) - d.text_col * d.char_width;
+    if (width <= 0) return;
+    XClearArea(d.display, d.window, text_x(d), text_y(d), static_cast<unsigned>(width),
+               static_cast<unsigned>(d.char_height), False);
+}
+
+void clear_window(Widget w) {
+    DOSPart& d = dos_part(w);
+    if (d.window) XClearWindow(d.display, d.window);
+}
+
+static void scroll_band(Widget w, int amount, bool up) {
+    DOSPart& d = dos_part(w);
+    int top = d.scroll_top, bot = d.scroll_bottom;
+    int n = std::min(amount, bot - top + 1);
+    TRACE(T_XLATE, up ? "Scroll: amount=%d, top=%d, bot=%d\n" : "ReScroll: amount=%d, top=%d, bot=%d\n",
+          amount, top, bot);
+    int b = d.internal_border, ch = d.char_height;
+    unsigned width = w->core.width > static_cast<unsigned>(2 * b) ? w->core.width - 2 * b : 1;
+    int moved = bot - top + 1 - n;
+    if (moved > 0) {
+        int from = up ? top + n : top, to = up ? top : top + n;
+        XCopyArea(d.display, d.window, d.window, DefaultGCOfScreen(XtScreen(w)), b, b + from * ch, width,
+                  static_cast<unsigned>(moved * ch), b, b + to * ch);
+        wait_exposure(w);
+    }
+    int freed = up ? bot - n + 1 : top;
+    XClearArea(d.display, d.window, 0, b + freed * ch, 0, static_cast<unsigned>(n * ch), False);
+}
+
+void Scroll(Widget w, int amount) { scroll_band(w, amount, true); }
+void ReScroll(Widget w, int amount) { scroll_band(w, amount, false); }
+
+void wait_exposure(Widget w) {
+    DOSPart& d = dos_part(w);
+    XEvent ev;
+    Window win = d.window;
+    // The copy's own GraphicsExpose or NoExpose ends the wait; the rest of
+    // its graphics exposures come through the ordinary dispatch.
+    XIfEvent(d.display, &ev, is_exposure, reinterpret_cast<XPointer>(&win));
+    if ((ev.type == Expose || ev.type == GraphicsExpose) && HandleExpose(w, &ev)) d.cursor_shown = 0;
+}
+
+bool expose_cells(int x, int y, int width, int height, int border, int cw, int ch, int last_row,
+                  int last_col, CellRect* out) {
+    int row = std::max((y - border) / ch, 0);
+    int col = std::max((x - border) / cw, 0);
+    int nrows = (y + height - border - 1) / ch - row + 1;
+    int ncols = (x + width - border - 1) / cw - col + 1;
+    nrows = std::min(nrows, last_row - row + 1);
+    ncols = std::min(ncols, last_col - col + 1);
+    *out = {row, col, nrows, ncols};
+    return nrows >= 1 && ncols >= 1;
+}
+
+int HandleExpose(Widget w, XEvent* ev) {
+    DOSPart& d = dos_part(w);
+    int x, y, width, height;
+    if (ev->type == GraphicsExpose) {
+        x = ev->xgraphicsexpose.x, y = ev->xgraphicsexpose.y;
+        width = ev->xgraphicsexpose.width, height = ev->xgraphicsexpose.height;
+    } else {
+        x = ev->xexpose.x, y = ev->xexpose.y, width = ev->xexpose.width, height = ev->xexpose.height;
+    }
+    if (graphics_mode) {
+        if (adapter != ADAPTER_HERC && w->core.depth > 1 && !(d.mode & 0x10)) x *= 2, width *= 2;
+        Scrn_put(w, x, y, width, height);
+        return 0;
+    }
+    CellRect r;
+    if (!expose_cells(x, y, width, height, d.internal_border, d.char_width, d.char_height, d.last_row,
+                      d.last_col, &r))
+        return 0;
+    TRACE(T_GENERAL, "HandleExpose:row=%d col=%d nrow=%d ncol=%d\n", r.row, r.col, r.nrows, r.ncols);
+    redraw_rect(text_screen(), r.row, r.col, r.nrows, r.ncols);
+    return d.text_row >= r.row && d.text_row < r.row + r.nrows && d.text_col >= r.col &&
+           d.text_col < r.col + r.ncols;
+}
+
+void ResizeScreen(Widget w, int width, int height, int textmode) {
+    DOSPart& d = dos_part(w);
+    Widget shell = XtParent(w);
+    TRACE(T_GENERAL, "ResizeScreen:W=%d H=%d textmode=%d\n", width, height, textmode);
+    set_mouse_area(width, height);
+    XSizeHints hints = {};
+    long supplied;
+    XGetWMNormalHints(d.display, XtWindow(shell), &hints, &supplied);
+    hints.flags = PPosition | PSize | PMinSize | PMaxSize | PResizeInc;
+    hints.width = width;
+    hints.height = height;
+    hints.min_width = hints.min_height = 0;
+    if (textmode) {
+        hints.max_width = 80 * d.char_width + 2 * d.internal_border;
+        hints.max_height = 60 * d.char_height + 2 * d.internal_border;
+    } else {
+        hints.max_width = width;
+        hints.max_height = height;
+    }
+    hints.width_inc = hints.height_inc = 1;
+    long mask = static_cast<long>(XtBuildEventMask(w));
+    XSelectInput(d.display, d.window, mask | VisibilityChangeMask | StructureNotifyMask);
+    XSetWMNormalHints(d.display, XtWindow(shell), &hints);
+    XResizeWindow(d.display, XtWindow(shell), static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSelectInput(d.display, d.window, mask);
+}
+
+void mark_resolution_changed() { resolution_changed = 1; }
+
+void enter_graphic() {
+    Widget w = dos_widget;
+    DOSPart& d = dos_part(w);
+    TRACE_ANY("enter_graphic\n");
+    if (resolution_changed) {
+        resolution_changed = 0;
+    } else {
+        saved_text_width = w->core.width;
+        saved_text_height = w->core.height;
+    }
+    int width = 720;
+    if (adapter != ADAPTER_HERC) {
+        width = (w->core.depth == 1 || (d.mode & 0x10)) ? 640 : 320;
+        SetCGAColors(w);
+    }
+    ResizeScreen(w, width, adapter == ADAPTER_HERC ? 348 : 200, 0);
+}
+
+void re_enter_text() {
+    Widget w = dos_widget;
+    DOSPart& d = dos_part(w);
+    TRACE_ANY("re_enter_text\n");
+    if (adapter == ADAPTER_CGA || adapter == ADAPTER_EGA || adapter == ADAPTER_VGA) color_setup(w);
+    // A session that went to graphics without a window size change (a
+    // B0000 mode) has no saved size: use the text size itself.
+    if (saved_text_width <= 0 || saved_text_height <= 0) {
+        saved_text_width = 80 * d.char_width + 2 * d.internal_border;
+        saved_text_height = 25 * d.char_height + 2 * d.internal_border;
+    }
+    ResizeScreen(w, saved_text_width, saved_text_height, 1);
+}
+
+void color_setup(Widget w) {
+    DOSPart& d = dos_part(w);
+    if (!default_colormap) default_colormap = DefaultColormapOfScreen(XtScreen(w));
+    if (!colors_ready) {
+        if (dos_cmap_possible) map_entries(w);
+        bool use = app_res.installcolormap && dos_colormap;
+        d.colormap = use ? dos_colormap : default_colormap;
+        map_pixels(w, use);
+    }
+    d.foreground = d.dos_pixels[15];
+    w->core.background_pixel = d.dos_pixels[0];
+    if (d.window) XSetWindowBackground(d.display, d.window, d.dos_pixels[0]);
+}
+
+void map_entries(Widget w) {
+    DOSPart& d = dos_part(w);
+    Visual* vis = DefaultVisualOfScreen(XtScreen(w));
+    TRACE(T_GENERAL, "map_entries %d \n", vis->map_entries);
+    if (vis->map_entries == 256 || !dos_colormap) {
+        app_res.installcolormap = False;
+        dos_cmap_possible = 0;
+    } else {
+        XColor c[16];
+        for (int i = 0; i < 16; i++) {
+            c[i].pixel = static_cast<unsigned long>(kDosColors[i].slot);
+            c[i].red = kDosColors[i].red;
+            c[i].green = kDosColors[i].green;
+            c[i].blue = kDosColors[i].blue;
+            c[i].flags = DoRed | DoGreen | DoBlue;
+        }
+        XStoreColors(d.display, dos_colormap, c, 16);
+    }
+    colors_ready = 1;
+}
+
+void map_pixels(Widget w, int use_dos) {
+    DOSPart& d = dos_part(w);
+    for (int i = 0; i < 16; i++) {
+        if (use_dos) {
+            d.dos_pixels[i] = static_cast<Pixel>(kDosColors[i].slot);
+            TRACE(T_GENERAL, "Mapping DOS color %d to slot %d\n", i, kDosColors[i].slot);
+        } else {
+            d.dos_pixels[i] = app_res.dos_color[i];
+            TRACE(T_GENERAL, "Map DOS color %d to slot %lx\n", i, app_res.dos_color[i]);
+        }
+    }
+}
+
+void SetColormap(Widget w, int use) {
+    DOSPart& d = dos_part(w);
+    if (!colors_ready) return;
+    TRACE(T_GENERAL, "SetColormap: %d\n", use);
+    if (use && dos_colormap) {
+        valoState |= DOSCMAP;
+        map_pixels(w, 1);
+        d.colormap = dos_colormap;
+    } else {
+        valoState &= ~DOSCMAP;
+        map_pixels(w, 0);
+        d.colormap = default_colormap;
+    }
+    XSetWindowColormap(d.display, XtWindow(XtParent(w)), d.colormap);
+}
+
+static void colour_choice(int use_dos) {
+    if (dos_menu) XtUnmanageChild(dos_menu);
+    SetColormap(dos_widget, use_dos);
+    app_res.installcolormap = use_dos ? True : False;
+    force_update = 1;
+    if (screen_reader) screen_reader(screen_base);
+}
+
+void defcolor_func(Widget, XtPointer, XtPointer) {
+    TRACE(T_GENERAL, "defcolor_func\n");
+    colour_choice(0);
+}
+
+void doscolor_func(Widget, XtPointer, XtPointer) {
+    TRACE(T_GENERAL, "doscolor_func\n");
+    colour_choice(1);
+}
