@@ -26,6 +26,7 @@
 
 #include "keyboard.h"
 #include "rondel.h"
+#include "screenshot.h"
 #include "video.h"
 #include "wire.h"
 
@@ -61,6 +62,8 @@ const char kHelp[] =
     "  update [wait]              post an update message; with wait, the record carries\n"
     "                             VM86WAIT and the answer comes once valo releases it\n"
     "  screen                     the visible text, rows joined by '|'\n"
+    "  screenshot FILE            write valo's window on $DISPLAY to FILE (binary PPM);\n"
+    "                             answers its size, WIDTHxHEIGHT\n"
     "  keys                       hex of the scancodes received since last asked\n"
     "  mouse                      hex of the mouse packet bytes since last asked\n"
     "  leds                       the DOS lock state (1 caps, 2 num, 4 scroll)\n"
@@ -421,6 +424,11 @@ bool command(const std::string& line) {
         std::string s;
         for (const std::string& r : text_rows(v)) s += r + "|";
         answer("ok " + s);
+    } else if (cmd == "screenshot") {
+        std::string path, err;
+        if (!(in >> path)) return answer("error usage: screenshot FILE"), true;
+        std::string size = screenshot(path, &err);
+        answer(size.empty() ? "error " + err : "ok " + size);
     } else if (cmd == "keys") {
         answer("ok " + hex(sim.kbd.received));
         sim.kbd.received.clear();
