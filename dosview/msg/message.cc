@@ -12,6 +12,7 @@
 #include "qov.h"
 #include "trace.h"
 #include "valo.h"
+#include "zeb.h"
 
 namespace {
 
@@ -231,6 +232,10 @@ const char* get_message_text(const char* key) {
 
 void msg_reset() {
     qov_reset();
+    if (codeset_table) zeb_close(codeset_table);
+    if (codepage_table) zeb_close(codepage_table);
+    codeset_table = codepage_table = nullptr;
+    CodePage = 850;
     catalog_handle = -1;
     copy_used = false;
     catalog_failed = false;
