@@ -1,0 +1,214 @@
+// valo under a private X server, driven through the simulated emulator:
+// what the window shows, checked by its pixels.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "xharness.h"
+
+namespace {
+
+const std::string kBin = SUITE_BIN_DIR;
+constexpr int kBorder = 2, kCw = 6, kCh = 13;
+constexpr uint32_t kBlack = 0x000000, kBlue = 0x0000AA, kRed = 0xAA0000, kGray = 0xAAAAAA,
+                   kYellow = 0xFFFF55, kWhite = 0xFFFFFF, kBrown = 0xAA5500;
+
+class Session {
+  public:
+    bool start(const std::string& adapter, const std::vector<std::string>& extra = {}) {
+        char t[] = "/tmp/valo_screen_e2e.XXXXXX";
+        if (!mkdtemp(t)) return false;
+        dir = t;
+        if (!x.start({"-fp", std::string(VALO_FONT_DIR) + ",/usr/share/fonts/X11/misc,built-ins"}))
+            return false;
+        std::string ad = VALO_APPDEFAULTS;
+        std::vector<std::string> argv = {kBin + "/rondel-sim", "--adapter", adapter};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        std::vector<std::string> env = {"DISPLAY=" + x.display(), "LANG=En", "ZEBPATH=" VALO_ZEB_DIR,
+                                        "XFILESEARCHPATH=" + ad.substr(0, ad.rfind('/')) + "/%N",
+                                        "VALO_LOG=" + log() + ":1080", "-XENVIRONMENT", "-XAPPLRESDIR"};
+        if (!sim.spawn(argv, env, true)) return false;
+        if (ask("wait-ready 10") != "ok ready") return false;
+        win = xh::find_window(x.dpy(), "DOS", 10000);
+        return win != 0;
+    }
+    ~Session() {
+        if (sim.pid() > 0) {
+            ask("quit");
+            sim.wait(5000);
+        }
+        x.stop();
+        if (!dir.empty()) (void)std::system(("rm -rf " + dir).c_str());
+    }
+    std::string ask(const std::string& cmd) {
+        std::string line;
+        if (!sim.write_line(cmd) || !sim.read_line(&line, 10000)) return "(no answer to " + cmd + ")";
+        return line;
+    }
+    std::string log() const { return dir + "/valo.log"; }
+    int count_in_log(const std::string& what) {
+        std::ifstream f(log());
+        std::string line;
+        int n = 0;
+        while (std::getline(f, line))
+            if (line.find(what) != std::string::npos) n++;
+        return n;
+    }
+    xh::Image grab() { return xh::grab(x.dpy(), win); }
+    // The pixels of one text cell.
+    std::vector<uint32_t> cell(const xh::Image& img, int row, int col) {
+        std::vector<uint32_t> p;
+        for (int y = 0; y < kCh; y++)
+            for (int x = 0; x < kCw; x++) p.push_back(img.at(kBorder + col * kCw + x, kBorder + row * kCh + y));
+        return p;
+    }
+    std::vector<uint32_t> text_row(const xh::Image& img, int row, int ncols = 80) {
+        std::vector<uint32_t> p;
+        for (int c = 0; c < ncols; c++) {
+            std::vector<uint32_t> k = cell(img, row, c);
+            p.insert(p.end(), k.begin(), k.end());
+        }
+        return p;
+    }
+    bool cell_is(int row, int col, const std::vector<uint32_t>& colours, int ms = 5000) {
+        return xh::eventually(ms, [&] {
+            std::vector<uint32_t> px = cell(grab(), row, col);
+            for (uint32_t c : colours) {
+                bool seen = false;
+                for (uint32_t p : px) seen |= p == c;
+                if (!seen) return false;
+            }
+            for (uint32_t p : px) {
+                bool known = false;
+                for (uint32_t c : colours) known |= p == c;
+                if (!known) return false;
+            }
+            return true;
+        });
+    }
+
+    xh::Xvfb x;
+    xh::Child sim;
+    Window win = 0;
+    std::string dir;
+};
+
+TEST(ScreenE2E, TextShowsInTheColoursOfItsAttribute) {
+    Session s;
+    ASSERT_TRUE(s.start("vga"));
+    EXPECT_EQ(s.ask("text 0 0 1e Hi"), "ok");
+    EXPECT_EQ(s.ask("text 3 10 4f W"), "ok");
+    EXPECT_EQ(s.ask("cursor 0 1"), "ok");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_TRUE(s.cell_is(0, 0, {kYellow, kBlue}));
+    EXPECT_TRUE(s.cell_is(3, 10, {kWhite, kRed}));
+    EXPECT_TRUE(s.cell_is(0, 2, {kBlack}));
+    // The cursor swaps the colours; the swapped background has three bits,
+    // so yellow on blue becomes blue on brown.
+    EXPECT_TRUE(s.cell_is(0, 1, {kBlue, kBrown}));
+}
+
+TEST(ScreenE2E, BoxDrawingComesFromTheCodePageFont) {
+    Session s;
+    ASSERT_TRUE(s.start("vga"));
+    // 0xC4 is the horizontal line in code pages 437 and 850.
+    EXPECT_EQ(s.ask("text 1 0 07 \xc4\xc4-"), "ok");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(s.cell_is(1, 0, {kGray, kBlack}));
+    xh::Image img = s.grab();
+    auto full_line = [&](int col) {
+        std::vector<uint32_t> px = s.cell(img, 1, col);
+        for (int y = 0; y < kCh; y++) {
+            bool all = true;
+            for (int x = 0; x < kCw; x++) all &= px[y * kCw + x] == kGray;
+            if (all) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(full_line(0));   // joins its neighbour across the whole cell
+    EXPECT_FALSE(full_line(2));  // a hyphen does not
+}
+
+TEST(ScreenE2E, FullScreenScrollIsOneCopyAndDrawnRight) {
+    Session s;
+    ASSERT_TRUE(s.start("vga"));
+    for (int r = 0; r < 25; r++) s.ask("text " + std::to_string(r) + " 0 07 line " + std::to_string(r) + " of the text");
+    s.ask("cursor 24 0");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(s.cell_is(24, 0, {kGray, kBlack}));
+    xh::Image before = s.grab();
+    int copies = s.count_in_log("Scroll: amount=");
+    EXPECT_EQ(s.ask("scroll 1"), "ok");
+    EXPECT_EQ(s.ask("text 24 1 1e fresh"), "ok");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(s.cell_is(24, 1, {kYellow, kBlue}));
+    xh::Image after = s.grab();
+    for (int r = 0; r < 23; r++) EXPECT_EQ(s.text_row(after, r), s.text_row(before, r + 1)) << "row " << r;
+    EXPECT_EQ(s.count_in_log("Scroll: amount=") - copies, 1);
+}
+
+TEST(ScreenE2E, CursorCellIsInvertedAndFollowsTheCursor) {
+    Session s;
+    ASSERT_TRUE(s.start("cga"));
+    s.ask("text 2 0 07 C:\\>");
+    s.ask("cursor 2 4");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_TRUE(s.cell_is(2, 4, {kGray}));
+    EXPECT_TRUE(s.cell_is(2, 3, {kGray, kBlack}));
+    s.ask("cursor 2 6");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_TRUE(s.cell_is(2, 6, {kGray}));
+    EXPECT_TRUE(s.cell_is(2, 4, {kBlack}));
+    // Switched off in register 10: no cursor drawn.
+    s.ask("set cursor_start 0x26");
+    s.ask("cursor 2 8");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_TRUE(s.cell_is(2, 8, {kBlack}));
+}
+
+TEST(ScreenE2E, UnmapAndMapRepaintsTheWindow) {
+    Session s;
+    ASSERT_TRUE(s.start("vga"));
+    for (int r = 0; r < 25; r += 3) s.ask("text " + std::to_string(r) + " 5 1e row " + std::to_string(r));
+    s.ask("cursor 0 0");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(s.cell_is(24, 5, {kYellow, kBlue}));
+    xh::Image before = s.grab();
+    Display* dpy = s.x.dpy();
+    XUnmapWindow(dpy, s.win);
+    XSync(dpy, False);
+    ASSERT_TRUE(xh::eventually(3000, [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, s.win, &a) && a.map_state != IsViewable;
+    }));
+    XMapWindow(dpy, s.win);
+    ASSERT_TRUE(xh::wait_mapped(dpy, s.win));
+    EXPECT_TRUE(xh::eventually(5000, [&] { return s.grab().pixels == before.pixels; }));
+}
+
+TEST(ScreenE2E, WindowIsSizedFromTheFontIn80And40Columns) {
+    for (const char* mode : {"80", "40"}) {
+        Session s;
+        ASSERT_TRUE(s.start("cga"));
+        if (std::string(mode) == "40") {
+            s.ask("set mode 8");
+            s.ask("set columns 40");
+        }
+        s.ask("text 1 39 4f Z");
+        s.ask("cursor 0 0");
+        EXPECT_EQ(s.ask("update wait"), "ok released");
+        EXPECT_TRUE(s.cell_is(1, 39, {kWhite, kRed})) << mode;
+        xh::Image img = s.grab();
+        EXPECT_EQ(img.width, 484) << mode;
+        EXPECT_EQ(img.height, 329) << mode;
+    }
+}
+
+}  // namespace
