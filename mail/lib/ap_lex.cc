@@ -12,20 +12,45 @@ namespace {
 
 constexpr int kEnd = -1;
 
-enum Class { C_BLANK, C_ILLEGAL, C_END, C_SPECIAL, C_QUOTE_NEXT, C_ATOM, C_OPEN, C_CLOSE,
-             C_STRING, C_BRACKET };
+enum Class {
+    C_BLANK,
+    C_ILLEGAL,
+    C_END,
+    C_SPECIAL,
+    C_QUOTE_NEXT,
+    C_ATOM,
+    C_OPEN,
+    C_CLOSE,
+    C_STRING,
+    C_BRACKET
+};
 
 Class char_class(int c) {
-    if (c == 0) return C_END;
-    if (c == '\t' || c == '\n' || c == ' ') return C_BLANK;
-    if (c < 0x20 || c >= 0x7F) return c == '\b' ? C_ATOM : C_ILLEGAL;
+    if (c == 0)
+        return C_END;
+    if (c == '\t' || c == '\n' || c == ' ')
+        return C_BLANK;
+    if (c < 0x20 || c >= 0x7F)
+        return c == '\b' ? C_ATOM : C_ILLEGAL;
     switch (c) {
-    case ',': case '@': case ':': case ';': case '<': case '>': return C_SPECIAL;
-    case '\\': return C_QUOTE_NEXT;
-    case '(': return C_OPEN;
-    case ')': return C_CLOSE;
-    case '"': return C_STRING;
-    case '[': case ']': return C_BRACKET;
+    case ',':
+    case '@':
+    case ':':
+    case ';':
+    case '<':
+    case '>':
+        return C_SPECIAL;
+    case '\\':
+        return C_QUOTE_NEXT;
+    case '(':
+        return C_OPEN;
+    case ')':
+        return C_CLOSE;
+    case '"':
+        return C_STRING;
+    case '[':
+    case ']':
+        return C_BRACKET;
     }
     return C_ATOM;
 }
@@ -33,32 +58,35 @@ Class char_class(int c) {
 // ---- sources
 
 struct Source {
-    int (*read)(Source*);
-    const char* text;
-    FILE* fp;
-    int pushed;      // the push-back character, or kEnd for none
-    bool ended;      // the end was pushed back
-    int angle, group;  // saved depths of the source below
-    Source* below;
+    int (*read)(Source *);
+    const char *text;
+    FILE *fp;
+    int pushed;       // the push-back character, or kEnd for none
+    bool ended;       // the end was pushed back
+    int angle, group; // saved depths of the source below
+    Source *below;
 };
 
-int read_text(Source* s) {
-    if (!s->text || !*s->text || *s->text == '\n') return 0;
+int read_text(Source *s) {
+    if (!s->text || !*s->text || *s->text == '\n')
+        return 0;
     return static_cast<unsigned char>(*s->text++);
 }
 
-int read_file(Source* s) {
+int read_file(Source *s) {
     int c = std::getc(s->fp);
-    if (c == EOF) return 0;
+    if (c == EOF)
+        return 0;
     return c == '\n' ? ',' : c;
 }
 
 Source text_source = {read_text, nullptr, nullptr, kEnd, false, 0, 0, nullptr};
-Source* current = &text_source;
+Source *current = &text_source;
 
 int next_char() {
-    Source* s = current;
-    if (s->ended) return 0;
+    Source *s = current;
+    if (s->ended)
+        return 0;
     int c;
     if (s->pushed != kEnd) {
         c = s->pushed;
@@ -77,27 +105,31 @@ void push_back(int c) {
         current->pushed = c;
 }
 
-}  // namespace
+} // namespace
 
-void ap_use_text(const char* text) {
+void ap_use_text(const char *text) {
     text_source.text = text;
     text_source.pushed = kEnd;
     text_source.ended = false;
 }
 
-const char* ap_text_position() {
-    Source* s = &text_source;
-    if (s->ended || !s->text) return nullptr;
-    const char* p = s->text - (s->pushed != kEnd ? 1 : 0);
+const char *ap_text_position() {
+    Source *s = &text_source;
+    if (s->ended || !s->text)
+        return nullptr;
+    const char *p = s->text - (s->pushed != kEnd ? 1 : 0);
     return (*p && *p != '\n') ? p : nullptr;
 }
 
-void ap_restart() { current->ended = false; }
+void ap_restart() {
+    current->ended = false;
+}
 
-int ap_fpush(const char* path) {
-    FILE* fp = std::fopen(path, "r");
-    if (!fp) return -1;
-    Source* s = static_cast<Source*>(std::calloc(1, sizeof(Source)));
+int ap_fpush(const char *path) {
+    FILE *fp = std::fopen(path, "r");
+    if (!fp)
+        return -1;
+    Source *s = static_cast<Source *>(std::calloc(1, sizeof(Source)));
     if (!s) {
         std::fclose(fp);
         return -1;
@@ -108,8 +140,9 @@ int ap_fpush(const char* path) {
 }
 
 void ap_fpop() {
-    if (current == &text_source) return;
-    Source* s = current;
+    if (current == &text_source)
+        return;
+    Source *s = current;
     current = s->below;
     ap_angle_depth = s->angle;
     ap_group_depth = s->group;
@@ -117,24 +150,34 @@ void ap_fpop() {
     std::free(s);
 }
 
-int ap_token(std::string* text) {
+int ap_token(std::string *text) {
     int c;
-    do c = next_char();
+    do
+        c = next_char();
     while (char_class(c) == C_BLANK);
     text->clear();
     switch (char_class(c)) {
-    case C_END: push_back(0); return APT_END;
-    case C_ILLEGAL: return APT_ERROR;
+    case C_END:
+        push_back(0);
+        return APT_END;
+    case C_ILLEGAL:
+        return APT_ERROR;
     case C_SPECIAL:
         switch (c) {
-        case ',': return APT_COMMA;
-        case '@': return APT_AT;
-        case ':': return APT_COLON;
-        case ';': return APT_SEMI;
-        case '>': return APT_RANGLE;
+        case ',':
+            return APT_COMMA;
+        case '@':
+            return APT_AT;
+        case ':':
+            return APT_COLON;
+        case ';':
+            return APT_SEMI;
+        case '>':
+            return APT_RANGLE;
         }
         c = next_char();
-        if (c == '<') return APT_INCLUDE;
+        if (c == '<')
+            return APT_INCLUDE;
         push_back(c);
         return APT_LANGLE;
     case C_OPEN: {
@@ -146,7 +189,8 @@ int ap_token(std::string* text) {
                 push_back(0);
                 return APT_ERROR;
             }
-            if (k == C_ILLEGAL) return APT_ERROR;
+            if (k == C_ILLEGAL)
+                return APT_ERROR;
             if (k == C_QUOTE_NEXT) {
                 c = next_char();
                 if (char_class(c) == C_END) {
@@ -168,7 +212,8 @@ int ap_token(std::string* text) {
                 push_back(0);
                 return APT_ERROR;
             }
-            if (c == '"') return APT_WORD;
+            if (c == '"')
+                return APT_WORD;
             if (c == '\\') {
                 c = next_char();
                 if (c == 0) {
@@ -186,8 +231,10 @@ int ap_token(std::string* text) {
         *text += static_cast<char>(c);
         c = next_char();
         Class k = char_class(c);
-        if (k == C_ILLEGAL) return APT_ERROR;
-        if (k != C_ATOM && k != C_QUOTE_NEXT && k != C_CLOSE && k != C_BRACKET) break;
+        if (k == C_ILLEGAL)
+            return APT_ERROR;
+        if (k != C_ATOM && k != C_QUOTE_NEXT && k != C_CLOSE && k != C_BRACKET)
+            break;
     }
     push_back(c);
     return APT_WORD;

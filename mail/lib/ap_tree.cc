@@ -4,7 +4,9 @@
 
 #include "skerry/ap.h"
 
-ApNode ap_alloc() { return static_cast<ApNode>(std::calloc(1, sizeof(ap_node))); }
+ApNode ap_alloc() {
+    return static_cast<ApNode>(std::calloc(1, sizeof(ap_node)));
+}
 
 void ap_ninit(ApNode node) {
     std::free(node->ap_obvalue);
@@ -12,15 +14,16 @@ void ap_ninit(ApNode node) {
     node->ap_obtype = APV_EMPTY;
 }
 
-void ap_fllnode(ApNode node, int kind, const char* value) {
-    char* copy = value ? strdup(value) : nullptr;
+void ap_fllnode(ApNode node, int kind, const char *value) {
+    char *copy = value ? strdup(value) : nullptr;
     std::free(node->ap_obvalue);
     node->ap_obvalue = copy;
     node->ap_obtype = static_cast<unsigned char>(kind);
 }
 
 void ap_free(ApNode node) {
-    if (!node) return;
+    if (!node)
+        return;
     std::free(node->ap_obvalue);
     std::free(node);
 }
@@ -33,21 +36,25 @@ void ap_freetree(ApNode tree) {
     }
 }
 
-ApNode ap_append(ApNode after, int kind, const char* value) {
+ApNode ap_append(ApNode after, int kind, const char *value) {
     ApNode n = ap_alloc();
-    if (!n) return nullptr;
+    if (!n)
+        return nullptr;
     ap_fllnode(n, kind, value);
     n->ap_next = after->ap_next;
     n->ap_ptrtype = after->ap_next ? APP_SAME : APP_LAST;
     after->ap_next = n;
-    if (after->ap_ptrtype == APP_LAST) after->ap_ptrtype = APP_SAME;
+    if (after->ap_ptrtype == APP_LAST)
+        after->ap_ptrtype = APP_SAME;
     return n;
 }
 
 void ap_insert(ApNode after, int link, ApNode chain) {
-    if (!chain) return;
+    if (!chain)
+        return;
     ApNode last = chain;
-    while (last->ap_next) last = last->ap_next;
+    while (last->ap_next)
+        last = last->ap_next;
     last->ap_next = after->ap_next;
     last->ap_ptrtype = after->ap_next ? after->ap_ptrtype : APP_LAST;
     after->ap_next = chain;
@@ -56,7 +63,8 @@ void ap_insert(ApNode after, int link, ApNode chain) {
 
 void ap_move(ApNode to, ApNode from) {
     ApNode moving = from->ap_next;
-    if (!moving || moving == to) return;
+    if (!moving || moving == to)
+        return;
     from->ap_next = moving->ap_next;
     from->ap_ptrtype = moving->ap_next ? moving->ap_ptrtype : APP_LAST;
     moving->ap_next = nullptr;
@@ -66,8 +74,10 @@ void ap_move(ApNode to, ApNode from) {
 
 void ap_retype(ApNode from, ApNode to, int kind) {
     for (ApNode n = from; n; n = n->ap_next) {
-        if (n->ap_obtype != APV_COMMENT) n->ap_obtype = static_cast<unsigned char>(kind);
-        if (n == to) break;
+        if (n->ap_obtype != APV_COMMENT)
+            n->ap_obtype = static_cast<unsigned char>(kind);
+        if (n == to)
+            break;
     }
 }
 
@@ -78,7 +88,8 @@ void ap_delete(ApNode from, ApNode to) {
         from->ap_ptrtype = n->ap_next ? n->ap_ptrtype : APP_LAST;
         bool last = n == to;
         ap_free(n);
-        if (last) break;
+        if (last)
+            break;
     }
 }
 
@@ -94,14 +105,17 @@ void ap_sqdelete(ApNode from) {
 ApNode ap_collect(ApNode tree, int kind) {
     ApNode head = nullptr, tail = nullptr;
     for (ApNode n = tree; n; n = n->ap_next) {
-        if (n->ap_obtype != kind) continue;
+        if (n->ap_obtype != kind)
+            continue;
         if (!tail) {
             head = tail = ap_alloc();
-            if (!head) return nullptr;
+            if (!head)
+                return nullptr;
             ap_fllnode(head, kind, n->ap_obvalue);
         } else {
             tail = ap_append(tail, kind, n->ap_obvalue);
-            if (!tail) break;
+            if (!tail)
+                break;
         }
     }
     return head;

@@ -12,7 +12,7 @@
 namespace {
 
 const KwEntry kAccessWords[] = {
-    {"reg", 0, 0},       {"bak", CH_BAK, 0},   {"psv", CH_PSV, 0}, {"imm", CH_IMM, 0},
+    {"reg", 0, 0},        {"bak", CH_BAK, 0},   {"psv", CH_PSV, 0},   {"imm", CH_IMM, 0},
     {"pick", CH_PICK, 0}, {"send", CH_SEND, 0}, {"host", CH_HOST, 0}, {nullptr, 0, 0},
 };
 // Values with the 0x100 bit replace the style; the others add to it.
@@ -23,33 +23,73 @@ const KwEntry kStyleWords[] = {
     {"try", 0x10, 0},           {nullptr, 0, 0},
 };
 const KwEntry kAuthWords[] = {
-    {"inlog", 0x01, 0},   {"inwarn", 0x02, 0},   {"inblock", 0x04, 0}, {"outlog", 0x08, 0},
-    {"outwarn", 0x10, 0}, {"outblock", 0x20, 0}, {"hau", 0x40, 0},     {"dho", 0x80, 0},
-    {nullptr, 0, 0},
+    {"inlog", 0x01, 0},  {"inwarn", 0x02, 0},  {"inblock", 0x04, 0},
+    {"outlog", 0x08, 0}, {"outwarn", 0x10, 0}, {"outblock", 0x20, 0},
+    {"hau", 0x40, 0},    {"dho", 0x80, 0},     {nullptr, 0, 0},
 };
 
 enum ChKey {
-    C_AP = 1, C_AUTH, C_BASE, C_CONFSTR, C_HOST, C_INDEST, C_INSRC, C_KNOWN, C_LDOMAIN, C_LEVEL,
-    C_LNAME, C_LOG, C_MOD, C_NAME, C_OUTDEST, C_OUTSRC, C_PGM, C_POLL, C_QUE, C_SCR, C_SHOW,
-    C_TBL, C_TRN, C_TTL, C_USER,
+    C_AP = 1,
+    C_AUTH,
+    C_BASE,
+    C_CONFSTR,
+    C_HOST,
+    C_INDEST,
+    C_INSRC,
+    C_KNOWN,
+    C_LDOMAIN,
+    C_LEVEL,
+    C_LNAME,
+    C_LOG,
+    C_MOD,
+    C_NAME,
+    C_OUTDEST,
+    C_OUTSRC,
+    C_PGM,
+    C_POLL,
+    C_QUE,
+    C_SCR,
+    C_SHOW,
+    C_TBL,
+    C_TRN,
+    C_TTL,
+    C_USER,
 };
 const KwEntry kChannelKeys[] = {
     {"", 0, 0},
-    {"ap", C_AP, 0},           {"auth", C_AUTH, 0},     {"base", C_BASE, 0},
-    {"confstr", C_CONFSTR, 0}, {"host", C_HOST, 0},     {"indest", C_INDEST, 0},
-    {"insrc", C_INSRC, 0},     {"known", C_KNOWN, 0},   {"ldomain", C_LDOMAIN, 0},
-    {"level", C_LEVEL, 0},     {"lname", C_LNAME, 0},   {"log", C_LOG, 0},
-    {"mod", C_MOD, 0},         {"name", C_NAME, 0},     {"outdest", C_OUTDEST, 0},
-    {"outsrc", C_OUTSRC, 0},   {"pgm", C_PGM, 0},       {"poll", C_POLL, 0},
-    {"que", C_QUE, 0},         {"scr", C_SCR, 0},       {"show", C_SHOW, 0},
-    {"tbl", C_TBL, 0},         {"trn", C_TRN, 0},       {"ttl", C_TTL, 0},
-    {"user", C_USER, 0},       {nullptr, 0, 0},
+    {"ap", C_AP, 0},
+    {"auth", C_AUTH, 0},
+    {"base", C_BASE, 0},
+    {"confstr", C_CONFSTR, 0},
+    {"host", C_HOST, 0},
+    {"indest", C_INDEST, 0},
+    {"insrc", C_INSRC, 0},
+    {"known", C_KNOWN, 0},
+    {"ldomain", C_LDOMAIN, 0},
+    {"level", C_LEVEL, 0},
+    {"lname", C_LNAME, 0},
+    {"log", C_LOG, 0},
+    {"mod", C_MOD, 0},
+    {"name", C_NAME, 0},
+    {"outdest", C_OUTDEST, 0},
+    {"outsrc", C_OUTSRC, 0},
+    {"pgm", C_PGM, 0},
+    {"poll", C_POLL, 0},
+    {"que", C_QUE, 0},
+    {"scr", C_SCR, 0},
+    {"show", C_SHOW, 0},
+    {"tbl", C_TBL, 0},
+    {"trn", C_TRN, 0},
+    {"ttl", C_TTL, 0},
+    {"user", C_USER, 0},
+    {nullptr, 0, 0},
 };
 constexpr int kChannelKeyCount = sizeof kChannelKeys / sizeof kChannelKeys[0] - 1;
 
-Channel* new_channel() {
-    Channel* c = static_cast<Channel*>(std::calloc(1, sizeof(Channel)));
-    if (!c) return nullptr;
+Channel *new_channel() {
+    Channel *c = static_cast<Channel *>(std::calloc(1, sizeof(Channel)));
+    if (!c)
+        return nullptr;
     c->ch_name = "nochanname";
     c->ch_lname = mlname;
     c->ch_ldomain = mldomain;
@@ -60,37 +100,70 @@ Channel* new_channel() {
     return c;
 }
 
-Table* existing_table(const char* name, const char* unknown) {
-    Table* t = tb_nm2struct(name);
-    if (sk_code(t) == 0 && t) return t;
+Table *existing_table(const char *name, const char *unknown) {
+    Table *t = tb_nm2struct(name);
+    if (sk_code(t) == 0 && t)
+        return t;
     tai_error(unknown, name);
     return nullptr;
 }
 
 struct Pending {
-    const char* show = nullptr;
-    const char* tbl = nullptr;
+    const char *show = nullptr;
+    const char *tbl = nullptr;
 };
 
-void channel_key(Channel* c, int key, char* value, Pending* p) {
+void channel_key(Channel *c, int key, char *value, Pending *p) {
     int v;
     switch (key) {
-    case C_BASE: c->ch_name = c->ch_queue = c->ch_progtype = value; break;
-    case C_NAME: c->ch_name = value; break;
-    case C_SHOW: p->show = value; break;
-    case C_TBL: p->tbl = value; break;
-    case C_QUE: c->ch_queue = value; break;
-    case C_PGM: c->ch_progtype = value; break;
-    case C_LNAME: c->ch_lname = value; break;
-    case C_LDOMAIN: c->ch_ldomain = value; break;
-    case C_HOST: c->ch_host = value; break;
-    case C_USER: c->ch_login = value; break;
-    case C_POLL: c->ch_poll = static_cast<unsigned char>(std::atoi(value)); break;
-    case C_TRN: c->ch_trans = value; break;
-    case C_SCR: c->ch_script = value; break;
-    case C_CONFSTR: c->ch_confstr = value; break;
-    case C_TTL: c->ch_ttl = std::atoi(value) * 60; break;
-    case C_LOG: c->ch_logfile = value; break;
+    case C_BASE:
+        c->ch_name = c->ch_queue = c->ch_progtype = value;
+        break;
+    case C_NAME:
+        c->ch_name = value;
+        break;
+    case C_SHOW:
+        p->show = value;
+        break;
+    case C_TBL:
+        p->tbl = value;
+        break;
+    case C_QUE:
+        c->ch_queue = value;
+        break;
+    case C_PGM:
+        c->ch_progtype = value;
+        break;
+    case C_LNAME:
+        c->ch_lname = value;
+        break;
+    case C_LDOMAIN:
+        c->ch_ldomain = value;
+        break;
+    case C_HOST:
+        c->ch_host = value;
+        break;
+    case C_USER:
+        c->ch_login = value;
+        break;
+    case C_POLL:
+        c->ch_poll = static_cast<unsigned char>(std::atoi(value));
+        break;
+    case C_TRN:
+        c->ch_trans = value;
+        break;
+    case C_SCR:
+        c->ch_script = value;
+        break;
+    case C_CONFSTR:
+        c->ch_confstr = value;
+        break;
+    case C_TTL:
+        c->ch_ttl = std::atoi(value) * 60;
+        break;
+    case C_LOG:
+        c->ch_logfile = value;
+        break;
     case C_MOD:
         if (word_value(kAccessWords, value, &v))
             c->ch_access = static_cast<unsigned char>(c->ch_access | v);
@@ -109,11 +182,21 @@ void channel_key(Channel* c, int key, char* value, Pending* p) {
         if (word_value(kAuthWords, value, &v))
             c->ch_auth = static_cast<unsigned char>(c->ch_auth | v);
         break;
-    case C_INSRC: c->ch_insrc = existing_table(value, "unknown source table"); break;
-    case C_OUTSRC: c->ch_outsrc = existing_table(value, "unknown source table"); break;
-    case C_INDEST: c->ch_indest = existing_table(value, "unknown dest table"); break;
-    case C_OUTDEST: c->ch_outdest = existing_table(value, "unknown dest table"); break;
-    case C_KNOWN: c->ch_known = existing_table(value, "unknown known table"); break;
+    case C_INSRC:
+        c->ch_insrc = existing_table(value, "unknown source table");
+        break;
+    case C_OUTSRC:
+        c->ch_outsrc = existing_table(value, "unknown source table");
+        break;
+    case C_INDEST:
+        c->ch_indest = existing_table(value, "unknown dest table");
+        break;
+    case C_OUTDEST:
+        c->ch_outdest = existing_table(value, "unknown dest table");
+        break;
+    case C_KNOWN:
+        c->ch_known = existing_table(value, "unknown known table");
+        break;
     case C_LEVEL: {
         int level = tai_llev(value);
         c->ch_loglevel = level == -1 ? chanlog.level : level;
@@ -125,42 +208,50 @@ void channel_key(Channel* c, int key, char* value, Pending* p) {
 // Replaces earlier channels of the same name by the last one; keeps the
 // active list.
 void settle_channel(int slot) {
-    Channel* c = ch_list[slot];
+    Channel *c = ch_list[slot];
     for (int i = 0; i < slot; i++) {
-        if (!ci_same(ch_list[i]->ch_name, c->ch_name)) continue;
+        if (!ci_same(ch_list[i]->ch_name, c->ch_name))
+            continue;
         lg_log(logptr, LLOG_FTR, "Replacing channel");
-        Channel* old = ch_list[i];
+        Channel *old = ch_list[i];
         ch_list[i] = c;
         ch_list[slot] = nullptr;
         bool active = false;
-        for (Channel** a = ch_active; *a; a++) active = active || *a == old;
-        if (!active) std::free(old);
+        for (Channel **a = ch_active; *a; a++)
+            active = active || *a == old;
+        if (!active)
+            std::free(old);
         break;
     }
-    if (c->ch_access & CH_PSV) return;
+    if (c->ch_access & CH_PSV)
+        return;
     int n = 0;
     for (; ch_active[n]; n++)
-        if (ci_same(ch_active[n]->ch_name, c->ch_name)) return;
+        if (ci_same(ch_active[n]->ch_name, c->ch_name))
+            return;
     if (n < kMaxChannels) {
         ch_active[n] = c;
         ch_active[n + 1] = nullptr;
     }
 }
 
-}  // namespace
+} // namespace
 
-int ch_tai(int argc, char** argv) {
+int ch_tai(int argc, char **argv) {
     lg_log(logptr, LLOG_BTR, "ch_tai (%s: %d)", argc ? argv[0] : "", argc);
     int n = 0;
-    while (ch_list[n]) n++;
+    while (ch_list[n])
+        n++;
     lg_log(logptr, LLOG_FTR, "old channels (%d)", n);
-    for (int k = 0; k < n; k++) lg_log(logptr, LLOG_FTR, "ch(%d) '%s'", k, ch_list[k]->ch_name);
+    for (int k = 0; k < n; k++)
+        lg_log(logptr, LLOG_FTR, "ch(%d) '%s'", k, ch_list[k]->ch_name);
     if (n >= kMaxChannels) {
         tai_error("exceed ch table size", argc ? argv[0] : "");
         return -1;
     }
-    Channel* c = new_channel();
-    if (!c) return -1;
+    Channel *c = new_channel();
+    if (!c)
+        return -1;
     ch_list[n] = c;
     ch_list[n + 1] = nullptr;
     Pending p;
@@ -182,7 +273,7 @@ int ch_tai(int argc, char** argv) {
         }
         i++;
     }
-    const char* tname = p.tbl ? p.tbl : c->ch_name;
+    const char *tname = p.tbl ? p.tbl : c->ch_name;
     c->ch_show = p.show ? p.show : c->ch_name;
     c->ch_table = find_or_make_table(tname, nullptr, "'%s' unknown table", "exceed tb table size");
     lg_log(logptr, LLOG_FTR, "nam=%s, tbl=%s, que=%s, acc=0%o, path=%s", c->ch_name,
@@ -193,7 +284,8 @@ int ch_tai(int argc, char** argv) {
     lg_log(logptr, LLOG_FTR, "login=%s, pol=%d, script=%s", c->ch_login ? c->ch_login : "",
            c->ch_poll, c->ch_script ? c->ch_script : "");
     lg_log(logptr, LLOG_FTR, "ipcs=%s, ap=%d", c->ch_confstr ? c->ch_confstr : "", c->ch_apout);
-    if (!c->ch_table) return -1;
+    if (!c->ch_table)
+        return -1;
     settle_channel(n);
     lg_log(logptr, LLOG_BTR, "ch_tai (ret=YES)");
     return 1;

@@ -12,7 +12,7 @@
 namespace {
 
 // Formats into a buffer of kDmTextSize bytes, cutting what does not fit.
-__attribute__((format(printf, 2, 3))) int put(char* out, const char* format, ...) {
+__attribute__((format(printf, 2, 3))) int put(char *out, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
     int n = std::vsnprintf(out, kDmTextSize, format, ap);
@@ -20,24 +20,32 @@ __attribute__((format(printf, 2, 3))) int put(char* out, const char* format, ...
     return n;
 }
 
-void set_text(char* out, const char* text) { put(out, "%s", text); }
-
-// Splits the route's own text into its fields; official = field 0.
-void split_route(DmRoute* route, char* official) {
-    char* fields[kDmRouteFields + 1];
-    int n = str2fields(route->dm_buf, kDmRouteFields, fields, nullptr);
-    if (n < 0) n = 0;
-    route->dm_argc = n;
-    for (int i = 0; i < n; i++) route->dm_argv[i] = fields[i];
-    if (n < kDmRouteFields) route->dm_argv[n] = nullptr;
-    if (official) set_text(official, n > 0 ? fields[0] : "");
+void set_text(char *out, const char *text) {
+    put(out, "%s", text);
 }
 
-bool is_ns(const Table* t) { return (t->tb_flags & TB_SRC) == TB_NS; }
+// Splits the route's own text into its fields; official = field 0.
+void split_route(DmRoute *route, char *official) {
+    char *fields[kDmRouteFields + 1];
+    int n = str2fields(route->dm_buf, kDmRouteFields, fields, nullptr);
+    if (n < 0)
+        n = 0;
+    route->dm_argc = n;
+    for (int i = 0; i < n; i++)
+        route->dm_argv[i] = fields[i];
+    if (n < kDmRouteFields)
+        route->dm_argv[n] = nullptr;
+    if (official)
+        set_text(official, n > 0 ? fields[0] : "");
+}
+
+bool is_ns(const Table *t) {
+    return (t->tb_flags & TB_SRC) == TB_NS;
+}
 
 // key, or key "." domain for a name-service table with a domain; false when
 // it does not fit.
-bool lookup_key(const DmTable* dm, const char* key, char* out) {
+bool lookup_key(const DmTable *dm, const char *key, char *out) {
     int n;
     if (is_ns(dm->dm_table) && *dm->dm_domain)
         n = put(out, "%s.%s", key, dm->dm_domain);
@@ -46,13 +54,14 @@ bool lookup_key(const DmTable* dm, const char* key, char* out) {
     return n >= 0 && n < kDmTextSize;
 }
 
-}  // namespace
+} // namespace
 
-DmTable* dm_nm2struct(const char* domain, DmCursor* cursor) {
+DmTable *dm_nm2struct(const char *domain, DmCursor *cursor) {
     lg_log(logptr, LLOG_BTR, "dm_nm2struct (%s)", domain);
-    DmTable** p = *cursor ? *cursor : dm_list;
+    DmTable **p = *cursor ? *cursor : dm_list;
     for (; *p; p++) {
-        if (!ci_same((*p)->dm_domain, domain)) continue;
+        if (!ci_same((*p)->dm_domain, domain))
+            continue;
         lg_log(logptr, LLOG_BTR, "hit");
         *cursor = p + 1;
         return *p;
@@ -61,28 +70,35 @@ DmTable* dm_nm2struct(const char* domain, DmCursor* cursor) {
     return sk_notfound<DmTable>();
 }
 
-int dm_k2val(DmTable* dm, char* key, char* official, DmRoute* route) {
-    Table* t = dm->dm_table;
-    if (!t) return -1;
+int dm_k2val(DmTable *dm, char *key, char *official, DmRoute *route) {
+    Table *t = dm->dm_table;
+    if (!t)
+        return -1;
     char lkey[kDmTextSize];
-    if (!lookup_key(dm, key, lkey)) return -1;
+    if (!lookup_key(dm, key, lkey))
+        return -1;
     // A dbm lookup lowers the case of its key in place, the caller's included.
-    char* k = std::strcmp(lkey, key) == 0 ? key : lkey;
+    char *k = std::strcmp(lkey, key) == 0 ? key : lkey;
     int r = tb_k2val(t, 1, k, route->dm_buf);
-    if (r == -2) return -2;
+    if (r == -2)
+        return -2;
     if (r == 0) {
         lg_log(logptr, LLOG_BTR, "dm_k2val: hit with '%s'", k);
         split_route(route, official);
         return 0;
     }
-    if (!(t->tb_flags & TB_ROUTE)) return -1;
-    for (char* dot = std::strchr(key, '.'); dot; dot = std::strchr(dot + 1, '.')) {
+    if (!(t->tb_flags & TB_ROUTE))
+        return -1;
+    for (char *dot = std::strchr(key, '.'); dot; dot = std::strchr(dot + 1, '.')) {
         char skey[kDmTextSize], value[kTbValueSize];
-        if (!lookup_key(dm, dot + 1, skey)) continue;
+        if (!lookup_key(dm, dot + 1, skey))
+            continue;
         r = tb_k2val(t, 1, skey, value);
-        if (r == -2) return -2;
-        if (r != 0) continue;
-        const char* suffix = dot + 1;
+        if (r == -2)
+            return -2;
+        if (r != 0)
+            continue;
+        const char *suffix = dot + 1;
         char s[kDmTextSize];
         set_text(s, suffix);
         *dot = 0;
@@ -102,18 +118,21 @@ int dm_k2val(DmTable* dm, char* key, char* official, DmRoute* route) {
     return -1;
 }
 
-DmTable* dm_s2dom(char* name, char* official, char* value) {
+DmTable *dm_s2dom(char *name, char *official, char *value) {
     bool fetched = false, found = false;
     TbEntry entries[kTbEntries + 1];
-    for (DmTable** p = dm_list; *p; p++) {
-        DmTable* dm = *p;
-        Table* t = dm->dm_table;
-        if (!t || !(t->tb_flags & TB_PARTIAL) || !*dm->dm_domain) continue;
+    for (DmTable **p = dm_list; *p; p++) {
+        DmTable *dm = *p;
+        Table *t = dm->dm_table;
+        if (!t || !(t->tb_flags & TB_PARTIAL) || !*dm->dm_domain)
+            continue;
         if (is_ns(t)) {
             char key[kDmTextSize];
-            if (!lookup_key(dm, name, key)) continue;
+            if (!lookup_key(dm, name, key))
+                continue;
             int r = tb_k2val(t, 1, key, official);
-            if (r == -2) return sk_tryagain<DmTable>();
+            if (r == -2)
+                return sk_tryagain<DmTable>();
             if (r == 0) {
                 set_text(value, official);
                 return dm;
@@ -126,7 +145,8 @@ DmTable* dm_s2dom(char* name, char* official, char* value) {
         }
         for (int i = 0; found && i < kTbEntries && entries[i].tb_name; i++) {
             lg_log(logptr, LLOG_BTR, "dm_s2dom: consider ('%s')", entries[i].tb_name);
-            if (!ci_same(entries[i].tb_name, t->tb_name)) continue;
+            if (!ci_same(entries[i].tb_name, t->tb_name))
+                continue;
             if (!entries[i].tb_value) {
                 *official = *value = 0;
             } else {
@@ -142,22 +162,26 @@ DmTable* dm_s2dom(char* name, char* official, char* value) {
     return sk_notfound<DmTable>();
 }
 
-DmTable* dm_sd2route(char* host, char* official, DmRoute* route) {
+DmTable *dm_sd2route(char *host, char *official, DmRoute *route) {
     lg_log(logptr, LLOG_BTR, "dm_sd2route (%s)", host ? host : "(null)");
-    if (!host) return sk_notfound<DmTable>();
+    if (!host)
+        return sk_notfound<DmTable>();
     char lofficial[kDmTextSize], lvalue[kDmTextSize];
-    DmTable* dm = dm_s2dom(host, lofficial, route->dm_buf);
-    if (sk_code(dm) == -2) return dm;
+    DmTable *dm = dm_s2dom(host, lofficial, route->dm_buf);
+    if (sk_code(dm) == -2)
+        return dm;
     if (sk_code(dm) == 0) {
         set_text(official, lofficial);
         split_route(route, nullptr);
         lg_log(logptr, LLOG_BTR, "dm_sd2route: Domain value '%s' from '%s'", route->dm_buf, host);
         return dm;
     }
-    for (char* dot = std::strchr(host, '.'); dot; dot = std::strchr(dot + 1, '.')) {
+    for (char *dot = std::strchr(host, '.'); dot; dot = std::strchr(dot + 1, '.')) {
         dm = dm_s2dom(dot + 1, lofficial, lvalue);
-        if (sk_code(dm) == -1) continue;
-        if (sk_code(dm) == -2) return dm;
+        if (sk_code(dm) == -1)
+            continue;
+        if (sk_code(dm) == -2)
+            return dm;
         *dot = 0;
         put(official, "%s.%s", host, lofficial);
         put(route->dm_buf, "%s %s", official, lvalue);
@@ -169,14 +193,16 @@ DmTable* dm_sd2route(char* host, char* official, DmRoute* route) {
     return sk_notfound<DmTable>();
 }
 
-DmTable* dm_v2route(const char* host, char* official, DmRoute* route) {
+DmTable *dm_v2route(const char *host, char *official, DmRoute *route) {
     lg_log(logptr, LLOG_BTR, "dm_v2route (%s)", host ? host : "(null)");
-    if (!host) host = "";
+    if (!host)
+        host = "";
     // Names longer than the local copies are not looked up.
-    if (std::strlen(host) >= static_cast<size_t>(kDmTextSize)) return sk_notfound<DmTable>();
+    if (std::strlen(host) >= static_cast<size_t>(kDmTextSize))
+        return sk_notfound<DmTable>();
     char copy[kDmTextSize];
     set_text(copy, host);
-    char* comps[kDmRouteFields + 1];
+    char *comps[kDmRouteFields + 1];
     int n = Cstr2arg(copy, kDmRouteFields, comps, '.');
     if (n < 0) {
         lg_log(logptr, LLOG_TMP, "Cstr2arg failed (%s)", host);
@@ -191,13 +217,14 @@ DmTable* dm_v2route(const char* host, char* official, DmRoute* route) {
     size_t used = 0;
     for (int i = 1; i <= n; i++) {
         used += std::strlen(comps[i - 1]) + (i > 1 ? 1 : 0);
-        const char* suffix = host + (used < std::strlen(host) ? used + 1 : std::strlen(host));
+        const char *suffix = host + (used < std::strlen(host) ? used + 1 : std::strlen(host));
         DmCursor cursor = nullptr;
-        for (DmTable* dm; sk_code(dm = dm_nm2struct(suffix, &cursor)) == 0;) {
+        for (DmTable *dm; sk_code(dm = dm_nm2struct(suffix, &cursor)) == 0;) {
             char key[kDmTextSize];
             put(key, "%.*s", static_cast<int>(used), host);
             int r = dm_k2val(dm, key, official, route);
-            if (r == 0) return dm;
+            if (r == 0)
+                return dm;
             if (r == -2) {
                 if (dm->dm_table && (dm->dm_table->tb_flags & TB_ABORT))
                     return sk_tryagain<DmTable>();
@@ -205,7 +232,8 @@ DmTable* dm_v2route(const char* host, char* official, DmRoute* route) {
             }
         }
     }
-    if (temporary) return sk_tryagain<DmTable>();
+    if (temporary)
+        return sk_tryagain<DmTable>();
     char again[kDmTextSize];
     set_text(again, host);
     return dm_sd2route(again, official, route);

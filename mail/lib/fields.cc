@@ -7,28 +7,44 @@ namespace {
 
 char kEqualsMarker[] = "=";
 
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_sep(char c) { return c && std::strchr(" \t\n\r#,/:;|", c) != nullptr; }
-bool is_octal(char c) { return c >= '0' && c <= '7'; }
+bool is_white(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_sep(char c) {
+    return c && std::strchr(" \t\n\r#,/:;|", c) != nullptr;
+}
+bool is_octal(char c) {
+    return c >= '0' && c <= '7';
+}
 
 // Reads the escape after a backslash at *in; returns false for a backslash
 // that ends the text (it is dropped).
-bool take_escape(char*& in, char*& out, bool named) {
+bool take_escape(char *&in, char *&out, bool named) {
     in++;
     char c = *in;
-    if (!c) return false;
+    if (!c)
+        return false;
     if (is_octal(c)) {
         unsigned v = 0;
-        while (is_octal(*in)) v = ((v << 3) | static_cast<unsigned>(*in++ - '0')) & 0xFF;
+        while (is_octal(*in))
+            v = ((v << 3) | static_cast<unsigned>(*in++ - '0')) & 0xFF;
         *out++ = static_cast<char>(v);
         return true;
     }
     if (named) {
         switch (c) {
-        case 'b': c = '\b'; break;
-        case 'f': c = '\f'; break;
-        case 'n': c = '\n'; break;
-        case 'r': c = '\r'; break;
+        case 'b':
+            c = '\b';
+            break;
+        case 'f':
+            c = '\f';
+            break;
+        case 'n':
+            c = '\n';
+            break;
+        case 'r':
+            c = '\r';
+            break;
         }
     }
     *out++ = c;
@@ -36,29 +52,31 @@ bool take_escape(char*& in, char*& out, bool named) {
     return true;
 }
 
-char* skip_white(char* p) {
-    while (is_white(*p)) p++;
+char *skip_white(char *p) {
+    while (is_white(*p))
+        p++;
     return p;
 }
 
-}  // namespace
+} // namespace
 
-int str2fields(char* text, int maximum, char** fields, char* delimiters) {
+int str2fields(char *text, int maximum, char **fields, char *delimiters) {
     if (!text) {
         errno = EINVAL;
         return -1;
     }
     int n = 0;
-    char* in = text;
+    char *in = text;
     for (;;) {
         in = skip_white(in);
-        if (!*in || *in == ';' || *in == '#') break;
+        if (!*in || *in == ';' || *in == '#')
+            break;
         if (n >= maximum - 2) {
             errno = E2BIG;
             return -1;
         }
-        char* start = in;
-        char* out = in;
+        char *start = in;
+        char *out = in;
         bool quoted = false;
         char end = 0;
         while (*in) {
@@ -67,7 +85,8 @@ int str2fields(char* text, int maximum, char** fields, char* delimiters) {
                 quoted = !quoted;
                 in++;
             } else if (c == '\\') {
-                if (!take_escape(in, out, true)) break;
+                if (!take_escape(in, out, true))
+                    break;
             } else if (!quoted && (c == '=' || is_sep(c))) {
                 end = c;
                 in++;
@@ -79,7 +98,7 @@ int str2fields(char* text, int maximum, char** fields, char* delimiters) {
         }
         if (is_white(end)) {
             // One separator, however much white space stands around it.
-            char* next = skip_white(in);
+            char *next = skip_white(in);
             if (*next == '=' || (is_sep(*next) && *next != ';' && *next != '#')) {
                 end = *next;
                 in = next + 1;
@@ -93,30 +112,32 @@ int str2fields(char* text, int maximum, char** fields, char* delimiters) {
                 errno = E2BIG;
                 return -1;
             }
-            if (delimiters) delimiters[n] = '=';
+            if (delimiters)
+                delimiters[n] = '=';
             fields[n++] = kEqualsMarker;
         }
-        if (delimiters) delimiters[n] = end;
+        if (delimiters)
+            delimiters[n] = end;
         fields[n++] = start;
     }
     fields[n] = nullptr;
     return n;
 }
 
-int Cstr2arg(char* text, int maximum, char** fields, int delimiter) {
+int Cstr2arg(char *text, int maximum, char **fields, int delimiter) {
     if (!text) {
         errno = EINVAL;
         return -1;
     }
     int n = 0;
-    char* in = text;
+    char *in = text;
     for (;;) {
         if (n >= maximum - 2) {
             errno = E2BIG;
             return -1;
         }
-        char* start = in;
-        char* out = in;
+        char *start = in;
+        char *out = in;
         bool quoted = false;
         bool more = false;
         while (*in) {
@@ -125,7 +146,8 @@ int Cstr2arg(char* text, int maximum, char** fields, int delimiter) {
                 quoted = !quoted;
                 in++;
             } else if (c == '\\') {
-                if (!take_escape(in, out, false)) break;
+                if (!take_escape(in, out, false))
+                    break;
             } else if (!quoted && c == delimiter) {
                 in++;
                 more = true;
@@ -137,7 +159,8 @@ int Cstr2arg(char* text, int maximum, char** fields, int delimiter) {
         }
         *out = 0;
         fields[n++] = start;
-        if (!more) break;
+        if (!more)
+            break;
     }
     fields[n] = nullptr;
     return n;

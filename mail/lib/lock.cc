@@ -10,12 +10,14 @@
 #include "skerry/settings.h"
 
 namespace {
-const char* nil(const char* s) { return s ? s : "NIL"; }
+const char *nil(const char *s) {
+    return s ? s : "NIL";
+}
 
 // Opens and locks; -1 with errno ETXTBSY when the lock is held elsewhere,
 // else with the error of the failed call. A truncating open truncates only
 // once the lock is ours, so a file that another process holds keeps its data.
-int open_locked(const char* file, int flags) {
+int open_locked(const char *file, int flags) {
     int fd = open(file, flags & ~O_TRUNC, mmbxprot);
     bool busy = false;
     if (fd >= 0) {
@@ -29,25 +31,27 @@ int open_locked(const char* file, int flags) {
     }
     int err = errno;
     lg_err(logptr, LLOG_FAT, "open of %s notok (err %d)", file, err);
-    if (fd >= 0) close(fd);
+    if (fd >= 0)
+        close(fd);
     errno = busy ? ETXTBSY : err;
     return -1;
 }
-}  // namespace
+} // namespace
 
-int lk_open(const char* file, int flags, const char* directory, const char* name, int time) {
+int lk_open(const char *file, int flags, const char *directory, const char *name, int time) {
     lg_log(logptr, LLOG_BTR, "lk_open (%s,%d,%s,%s,%d)", file, flags, nil(directory), nil(name),
            time);
     return open_locked(file, flags);
 }
 
-int lk_close(int fd, const char* file, const char* directory, const char* name) {
+int lk_close(int fd, const char *file, const char *directory, const char *name) {
     lg_log(logptr, LLOG_BTR, "lk_close (%d,%s,%s,%s)", fd, nil(file), nil(directory), nil(name));
-    if (fd < 0) return 0;
+    if (fd < 0)
+        return 0;
     return close(fd);
 }
 
-FILE* lk_fopen(const char* file, const char* mode, const char* directory, const char* name,
+FILE *lk_fopen(const char *file, const char *mode, const char *directory, const char *name,
                int time) {
     lg_log(logptr, LLOG_BTR, "lk_fopen (%s,%s,%s,%s,%d)", file, mode, nil(directory), nil(name),
            time);
@@ -56,9 +60,15 @@ FILE* lk_fopen(const char* file, const char* mode, const char* directory, const 
     int flags = -1;
     if (alone || plus) {
         switch (mode[0]) {
-        case 'r': flags = (plus ? O_RDWR : O_RDONLY) | O_CREAT; break;
-        case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
-        case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT; break;
+        case 'r':
+            flags = (plus ? O_RDWR : O_RDONLY) | O_CREAT;
+            break;
+        case 'w':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            break;
+        case 'a':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT;
+            break;
         }
     }
     if (flags < 0) {
@@ -67,8 +77,9 @@ FILE* lk_fopen(const char* file, const char* mode, const char* directory, const 
         return nullptr;
     }
     int fd = open_locked(file, flags);
-    if (fd < 0) return nullptr;
-    FILE* fp = fdopen(fd, mode);
+    if (fd < 0)
+        return nullptr;
+    FILE *fp = fdopen(fd, mode);
     if (!fp) {
         int e = errno;
         close(fd);
@@ -77,8 +88,9 @@ FILE* lk_fopen(const char* file, const char* mode, const char* directory, const 
     return fp;
 }
 
-int lk_fclose(FILE* fp, const char* file, const char* directory, const char* name) {
+int lk_fclose(FILE *fp, const char *file, const char *directory, const char *name) {
     lg_log(logptr, LLOG_BTR, "lk_fclose (%s,%s,%s)", nil(file), nil(directory), nil(name));
-    if (!fp) return 0;
+    if (!fp)
+        return 0;
     return std::fclose(fp);
 }

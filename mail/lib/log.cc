@@ -17,38 +17,42 @@ LogRecord msglog = {"msg.log", "XX-0000", LLOG_FST, 40, LLOGCLS | LLOGWAT, 0, 0,
 LogRecord chanlog = {"chan.log", "UA-0000", LLOG_FST, 40, LLOGCLS | LLOGWAT, 0, 0, 0, nullptr};
 LogRecord authlog = {"auth.log", "AU-0000", LLOG_FTR, 40, LLOGCLS | LLOGWAT, 0, 0, 0, nullptr};
 LogRecord phlog = {"ph.log", "PH-0000", LLOG_FST, 25, LLOGCLS | LLOGWAT, 0, 0, 0, nullptr};
-LogRecord* logptr = &chanlog;
+LogRecord *logptr = &chanlog;
 
 namespace {
 
 constexpr int kOpenTries = 5;
 constexpr unsigned kBusySleep = 5;
 
-void turn_off(LogRecord* rec) {
-    if (rec->fp) std::fclose(rec->fp);
+void turn_off(LogRecord *rec) {
+    if (rec->fp)
+        std::fclose(rec->fp);
     rec->fp = nullptr;
     rec->fd = -1;
 }
 
-void write_full_stamp(LogRecord* rec, const struct tm* t) {
+void write_full_stamp(LogRecord *rec, const struct tm *t) {
     std::fprintf(rec->fp, "%2d/%2d %2d:%02d:%02d %s:  ", t->tm_mon + 1, t->tm_mday, t->tm_hour,
                  t->tm_min, t->tm_sec, rec->tag);
 }
 
 // Current size in whole KB, rounded up; 0 when it cannot be taken.
-long size_kb(LogRecord* rec) {
+long size_kb(LogRecord *rec) {
     std::fflush(rec->fp);
     struct stat st;
-    if (fstat(rec->fd, &st) != 0) return 0;
+    if (fstat(rec->fd, &st) != 0)
+        return 0;
     return (st.st_size + 1023) / 1024;
 }
 
-bool check_size(LogRecord* rec) {
+bool check_size(LogRecord *rec) {
     long limit = static_cast<long>(rec->size) * kLogSizeUnitKB;
-    if (limit <= 0) return true;
+    if (limit <= 0)
+        return true;
     long cur = size_kb(rec);
     if (!(rec->flags & LLOGCYCLED)) {
-        if (cur < limit) return true;
+        if (cur < limit)
+            return true;
         if (!(rec->flags & LLOGCLS) && (rec->flags & LLOGCYC)) {
             rec->size = static_cast<int>(cur / kLogSizeUnitKB);
             rec->flags |= LLOGCYCLED;
@@ -68,7 +72,7 @@ bool check_size(LogRecord* rec) {
     return true;
 }
 
-bool open_log(LogRecord* rec) {
+bool open_log(LogRecord *rec) {
     if (!rec->file || !*rec->file) {
         rec->fd = -1;
         return false;
@@ -83,7 +87,8 @@ bool open_log(LogRecord* rec) {
         rec->fd = -1;
         return false;
     }
-    if (rec->timer <= 0) rec->timer = 300;
+    if (rec->timer <= 0)
+        rec->timer = 300;
     rec->opened = std::time(nullptr);
     rec->fp = fdopen(fd, "w");
     if (!rec->fp) {
@@ -95,7 +100,8 @@ bool open_log(LogRecord* rec) {
     std::fseek(rec->fp, 0, SEEK_END);
     // Every opening checks the size: a log closed after each entry is only
     // ever checked here.
-    if (!check_size(rec)) return false;
+    if (!check_size(rec))
+        return false;
     if (!(rec->flags & (LLOGCLS | LLOGWAT | LLOGTMD))) {
         time_t now = std::time(nullptr);
         struct tm t;
@@ -106,8 +112,9 @@ bool open_log(LogRecord* rec) {
     return true;
 }
 
-bool make_ready(LogRecord* rec) {
-    if (rec->fd == 0) return open_log(rec);
+bool make_ready(LogRecord *rec) {
+    if (rec->fd == 0)
+        return open_log(rec);
     if (rec->flags & (LLOGWAT | LLOGTMD)) {
         if (std::time(nullptr) - rec->opened > rec->timer) {
             lg_close(rec);
@@ -119,8 +126,9 @@ bool make_ready(LogRecord* rec) {
     return check_size(rec);
 }
 
-int vlog(LogRecord* rec, int level, const char* format, va_list ap) {
-    if (!rec || level > rec->level || rec->fd == -1) return 0;
+int vlog(LogRecord *rec, int level, const char *format, va_list ap) {
+    if (!rec || level > rec->level || rec->fd == -1)
+        return 0;
     int saved = errno;
     if (!make_ready(rec)) {
         errno = saved;
@@ -137,18 +145,19 @@ int vlog(LogRecord* rec, int level, const char* format, va_list ap) {
     std::fputc('\n', rec->fp);
     std::fflush(rec->fp);
     if (rec->flags & LLOGCLS) {
-        FILE* fp = rec->fp;
+        FILE *fp = rec->fp;
         rec->fp = nullptr;
         rec->fd = 0;
-        if (std::fclose(fp) != 0) rec->fd = -1;
+        if (std::fclose(fp) != 0)
+            rec->fd = -1;
     }
     errno = saved;
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-int lg_log(LogRecord* rec, int level, const char* format, ...) {
+int lg_log(LogRecord *rec, int level, const char *format, ...) {
     va_list ap;
     va_start(ap, format);
     int r = vlog(rec, level, format, ap);
@@ -156,15 +165,17 @@ int lg_log(LogRecord* rec, int level, const char* format, ...) {
     return r;
 }
 
-int lg_err(LogRecord* rec, int level, const char* format, ...) {
+int lg_err(LogRecord *rec, int level, const char *format, ...) {
     int e = errno;
-    const char* text = strerrordesc_np(e);
-    if (!text) text = "<- Illegal errno";
+    const char *text = strerrordesc_np(e);
+    if (!text)
+        text = "<- Illegal errno";
     // The error text becomes part of a format: keep any '%' in it literal.
     char etext[96];
     size_t j = 0;
-    for (const char* p = text; *p && j + 2 < sizeof etext; p++) {
-        if (*p == '%') etext[j++] = '%';
+    for (const char *p = text; *p && j + 2 < sizeof etext; p++) {
+        if (*p == '%')
+            etext[j++] = '%';
         etext[j++] = *p;
     }
     etext[j] = 0;
@@ -181,19 +192,23 @@ int lg_err(LogRecord* rec, int level, const char* format, ...) {
     return r;
 }
 
-void lg_tag(LogRecord* rec, const char* name) {
+void lg_tag(LogRecord *rec, const char *name) {
     char old[kLogTagSize];
     std::snprintf(old, sizeof old, "%s", rec->tag[0] ? rec->tag : "XXXXXX");
-    if (!name) name = old;
-    std::snprintf(rec->tag, sizeof rec->tag, "%-6.6s%04d", name, static_cast<int>(getpid() % 10000));
+    if (!name)
+        name = old;
+    std::snprintf(rec->tag, sizeof rec->tag, "%-6.6s%04d", name,
+                  static_cast<int>(getpid() % 10000));
     lg_close(rec);
 }
 
-void lg_close(LogRecord* rec) {
-    if (!rec || rec->fd == -1) return;
+void lg_close(LogRecord *rec) {
+    if (!rec || rec->fd == -1)
+        return;
     bool was_open = rec->fd > 0;
     rec->fd = 0;
-    if (!rec->fp) return;
+    if (!rec->fp)
+        return;
     if ((rec->flags & LLOGCYCLED) && was_open) {
         std::fputs("CYCLED  ***\n", rec->fp);
         rec->flags &= ~LLOGCYCLED;
@@ -205,17 +220,17 @@ void lg_close(LogRecord* rec) {
 namespace {
 enum { LS_HDR = 1, LS_LEVEL, LS_SIZE, LS_STAT, LS_TIMER };
 const KwEntry kLogKeys[] = {
-    {"hdr", LS_HDR, 1}, {"level", LS_LEVEL, 1}, {"size", LS_SIZE, 1},
+    {"hdr", LS_HDR, 1},   {"level", LS_LEVEL, 1}, {"size", LS_SIZE, 1},
     {"stat", LS_STAT, 1}, {"timer", LS_TIMER, 1}, {nullptr, 0, 0},
 };
 const KwEntry kLevelWords[] = {
-    {"fat", LLOG_FAT, 0}, {"tmp", LLOG_TMP, 0}, {"gen", LLOG_GEN, 0}, {"bst", LLOG_BST, 0},
-    {"fst", LLOG_FST, 0}, {"ptr", LLOG_PTR, 0}, {"btr", LLOG_BTR, 0}, {"ftr", LLOG_FTR, 0},
-    {nullptr, 0, 0},
+    {"fat", LLOG_FAT, 0}, {"tmp", LLOG_TMP, 0}, {"gen", LLOG_GEN, 0},
+    {"bst", LLOG_BST, 0}, {"fst", LLOG_FST, 0}, {"ptr", LLOG_PTR, 0},
+    {"btr", LLOG_BTR, 0}, {"ftr", LLOG_FTR, 0}, {nullptr, 0, 0},
 };
 enum { ST_TIMED = 0x100 };
 const KwEntry kStatWords[] = {
-    {"close", LLOGCLS, 0}, {"cycle", LLOGCYC, 0}, {"wait", LLOGWAT, 0},
+    {"close", LLOGCLS, 0},          {"cycle", LLOGCYC, 0},  {"wait", LLOGWAT, 0},
     {"some", LLOGCLS | LLOGWAT, 0}, {"timed", ST_TIMED, 0}, {nullptr, 0, 0},
 };
 
@@ -223,15 +238,15 @@ int einval() {
     errno = EINVAL;
     return -1;
 }
-}  // namespace
+} // namespace
 
-bool lg_level_word(const char* word, int* level) {
+bool lg_level_word(const char *word, int *level) {
     if (std::isdigit(static_cast<unsigned char>(*word))) {
         *level = std::atoi(word);
         return true;
     }
     // Level -1 is a legal value, so a miss is told by the name itself.
-    for (const KwEntry* k = kLevelWords; k->name; k++)
+    for (const KwEntry *k = kLevelWords; k->name; k++)
         if (ci_same(k->name, word)) {
             *level = k->value;
             return true;
@@ -239,14 +254,16 @@ bool lg_level_word(const char* word, int* level) {
     return false;
 }
 
-int lg_tai(int argc, char** argv, LogRecord* rec) {
+int lg_tai(int argc, char **argv, LogRecord *rec) {
     int i = 0;
-    if (argc > 0 && std::strcmp(argv[0], "=") != 0) rec->file = argv[i++];
+    if (argc > 0 && std::strcmp(argv[0], "=") != 0)
+        rec->file = argv[i++];
     while (i < argc) {
         // Every value after the first is a key=value triple: "=", key, value.
-        if (std::strcmp(argv[i], "=") != 0 || i + 2 >= argc) return einval();
-        const char* key = argv[i + 1];
-        const char* val = argv[i + 2];
+        if (std::strcmp(argv[i], "=") != 0 || i + 2 >= argc)
+            return einval();
+        const char *key = argv[i + 1];
+        const char *val = argv[i + 2];
         i += 3;
         int which = kw_find(key, 1, kLogKeys);
         switch (which) {
@@ -254,7 +271,8 @@ int lg_tai(int argc, char** argv, LogRecord* rec) {
             std::snprintf(rec->tag, sizeof rec->tag, "%s", val);
             break;
         case LS_LEVEL:
-            if (!lg_level_word(val, &rec->level)) return einval();
+            if (!lg_level_word(val, &rec->level))
+                return einval();
             break;
         case LS_SIZE:
             rec->size = std::atoi(val);
@@ -267,7 +285,8 @@ int lg_tai(int argc, char** argv, LogRecord* rec) {
                 rec->flags = static_cast<int>(std::strtol(val, nullptr, 8));
             } else {
                 int f = kw_find(val, 0, kStatWords);
-                if (f <= 0) return einval();
+                if (f <= 0)
+                    return einval();
                 if (f == ST_TIMED)
                     rec->flags = LLOGWAT | LLOGTMD;
                 else

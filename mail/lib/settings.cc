@@ -6,55 +6,55 @@
 #include "skerry/log.h"
 #include "skerry/text.h"
 
-Table* tb_list[kMaxTables + 1];
-DmTable* dm_list[kMaxDomains + 1];
-Channel* ch_list[kMaxChannels + 1];
-Channel* ch_active[kMaxChannels + 1];
-Alias* al_list;
+Table *tb_list[kMaxTables + 1];
+DmTable *dm_list[kMaxDomains + 1];
+Channel *ch_list[kMaxChannels + 1];
+Channel *ch_active[kMaxChannels + 1];
+Alias *al_list;
 
-const char* authrequest;
+const char *authrequest;
 int maddid;
-const char* maddrq;
-const char* mchndir;
-const char* mcmddir;
-const char* mdbm;
+const char *maddrq;
+const char *mchndir;
+const char *mcmddir;
+const char *mdbm;
 SkProgram mdeliver;
-const char* mdflchan;
-const char* mdlv;
-const char* mdlvrdir;
+const char *mdflchan;
+const char *mdlv;
+const char *mdlvrdir;
 int mfailtime;
-const char* mlckdir;
-const char* mldomain;
+const char *mlckdir;
+const char *mldomain;
 int mlistsize;
-const char* mlname;
-const char* mlocmachine;
-const char* mlogdir;
-const char* mlogin;
+const char *mlname;
+const char *mlocmachine;
+const char *mlogdir;
+const char *mlogin;
 int mmailid;
 int mmaxhops;
 int mmaxsort;
-const char* mmbxname;
-const char* mmbxpref;
+const char *mmbxname;
+const char *mmbxpref;
 int mmbxprot;
-const char* mmbxsuff;
-const char* mmsgq;
-const char* mphsdir;
+const char *mmbxsuff;
+const char *mmsgq;
+const char *mphsdir;
 SkProgram mpkup;
-const char* mquedir;
+const char *mquedir;
 int mqueprot;
-const char* msig;
+const char *msig;
 int msleep;
 SkProgram msubmit;
-const char* msupport;
-const char* mtbldir;
-const char* mtmpt;
+const char *msupport;
+const char *mtbldir;
+const char *mtmpt;
 SkProgram mv6mail;
 int mwarntime;
-const char* niquedir;
-const char* uuname;
-const char* uuxstr;
-char* mlfullname;
-char* mlocfullname;
+const char *niquedir;
+const char *uuname;
+const char *uuxstr;
+char *mlfullname;
+char *mlocfullname;
 
 // Installation values: the mail system's own account and this host's names.
 void settings_defaults() {
@@ -101,10 +101,14 @@ void settings_defaults() {
     uuxstr = "uux - -r";
     mlfullname = nullptr;
     mlocfullname = nullptr;
-    for (Table*& t : tb_list) t = nullptr;
-    for (DmTable*& d : dm_list) d = nullptr;
-    for (Channel*& c : ch_list) c = nullptr;
-    for (Channel*& c : ch_active) c = nullptr;
+    for (Table *&t : tb_list)
+        t = nullptr;
+    for (DmTable *&d : dm_list)
+        d = nullptr;
+    for (Channel *&c : ch_list)
+        c = nullptr;
+    for (Channel *&c : ch_active)
+        c = nullptr;
     al_list = nullptr;
 }
 
@@ -112,11 +116,12 @@ namespace {
 struct Defaults {
     Defaults() { settings_defaults(); }
 } defaults;
-}  // namespace
+} // namespace
 
-Table* tb_nm2struct(const char* name) {
+Table *tb_nm2struct(const char *name) {
     lg_log(logptr, LLOG_BTR, "tb_nm2struct(%s)", name ? name : "(null)");
-    for (Table** t = tb_list; *t; t++)
-        if (ci_same((*t)->tb_name, name)) return *t;
+    for (Table **t = tb_list; *t; t++)
+        if (ci_same((*t)->tb_name, name))
+            return *t;
     return sk_notfound<Table>();
 }

@@ -10,20 +10,24 @@
 #include "skerry/text.h"
 #include "tailor_util.h"
 
-char** tai_entry = nullptr;
+char **tai_entry = nullptr;
 
-bool is_marker(const char* field) { return field && field[0] == '=' && field[1] == 0; }
+bool is_marker(const char *field) {
+    return field && field[0] == '=' && field[1] == 0;
+}
 
-void tai_error(const char* message, const char* field) {
+void tai_error(const char *message, const char *field) {
     char text[kFieldsTextSize];
     text[0] = 0;
-    if (tai_entry) fields2str(0, tai_entry, text);
+    if (tai_entry)
+        fields2str(0, tai_entry, text);
     lg_log(logptr, LLOG_FAT, "%s (%s) in '%s'", message, field ? field : "", text);
 }
 
-Table* new_table(const char* name, const char* show, const char* file, int flags) {
-    Table* t = static_cast<Table*>(std::calloc(1, sizeof(Table)));
-    if (!t) return nullptr;
+Table *new_table(const char *name, const char *show, const char *file, int flags) {
+    Table *t = static_cast<Table *>(std::calloc(1, sizeof(Table)));
+    if (!t)
+        return nullptr;
     t->tb_name = name;
     t->tb_show = show;
     t->tb_file = file;
@@ -31,19 +35,22 @@ Table* new_table(const char* name, const char* show, const char* file, int flags
     return t;
 }
 
-bool add_table(Table* t) {
+bool add_table(Table *t) {
     int n = 0;
-    while (tb_list[n]) n++;
-    if (n >= kMaxTables || !t) return false;
+    while (tb_list[n])
+        n++;
+    if (n >= kMaxTables || !t)
+        return false;
     tb_list[n] = t;
     tb_list[n + 1] = nullptr;
     return true;
 }
 
-Table* find_or_make_table(const char* name, const char* show, const char* unknown_fmt,
-                          const char* full_msg) {
-    Table* t = tb_nm2struct(name);
-    if (sk_code(t) == 0 && t) return t;
+Table *find_or_make_table(const char *name, const char *show, const char *unknown_fmt,
+                          const char *full_msg) {
+    Table *t = tb_nm2struct(name);
+    if (sk_code(t) == 0 && t)
+        return t;
     lg_log(logptr, LLOG_BTR, unknown_fmt, name);
     t = new_table(name, show ? show : name, name, 0);
     if (!add_table(t)) {
@@ -54,8 +61,8 @@ Table* find_or_make_table(const char* name, const char* show, const char* unknow
     return t;
 }
 
-bool word_value(const KwEntry* table, const char* word, int* value) {
-    for (const KwEntry* k = table; k->name; k++)
+bool word_value(const KwEntry *table, const char *word, int *value) {
+    for (const KwEntry *k = table; k->name; k++)
         if (ci_same(k->name, word)) {
             *value = k->value;
             return true;
@@ -67,13 +74,14 @@ namespace {
 
 // One key=value of an entry, or a bare value.
 struct Item {
-    const char* key;  // null for a bare value
-    char* value;
+    const char *key; // null for a bare value
+    char *value;
 };
 
 // Walks values: bare ones and "=" key value triples. False at the end.
-bool next_item(int argc, char** argv, int* i, Item* item) {
-    if (*i >= argc) return false;
+bool next_item(int argc, char **argv, int *i, Item *item) {
+    if (*i >= argc)
+        return false;
     if (is_marker(argv[*i]) && *i + 2 < argc) {
         item->key = argv[*i + 1];
         item->value = argv[*i + 2];
@@ -87,34 +95,37 @@ bool next_item(int argc, char** argv, int* i, Item* item) {
 }
 
 const KwEntry kTableFlags[] = {
-    {"file", TB_FILE, 0}, {"dbm", TB_FILE, 0},        {"ns", TB_NS, 0},
+    {"file", TB_FILE, 0},     {"dbm", TB_FILE, 0},        {"ns", TB_NS, 0},
     {"domain", TB_DOMAIN, 0}, {"channel", TB_CHANNEL, 0}, {"partial", TB_PARTIAL, 0},
-    {"abort", TB_ABORT, 0}, {"route", TB_ROUTE, 0},   {nullptr, 0, 0},
+    {"abort", TB_ABORT, 0},   {"route", TB_ROUTE, 0},     {nullptr, 0, 0},
 };
 
 int count_tables() {
     int n = 0;
-    while (tb_list[n]) n++;
+    while (tb_list[n])
+        n++;
     return n;
 }
 
 void log_old_tables() {
     int n = count_tables();
     lg_log(logptr, LLOG_FTR, "old tables (%d)", n);
-    for (int i = 0; i < n; i++) lg_log(logptr, LLOG_FTR, "tb(%d) '%s'", i, tb_list[i]->tb_name);
+    for (int i = 0; i < n; i++)
+        lg_log(logptr, LLOG_FTR, "tb(%d) '%s'", i, tb_list[i]->tb_name);
 }
 
-}  // namespace
+} // namespace
 
-int tb_tai(int argc, char** argv) {
+int tb_tai(int argc, char **argv) {
     lg_log(logptr, LLOG_BTR, "tb_tai (%s: %d)", argc ? argv[0] : "", argc);
     log_old_tables();
     if (count_tables() >= kMaxTables) {
         tai_error("exceed table size", argc ? argv[0] : "");
         return -1;
     }
-    Table* t = new_table("notablename", "", "", 0);
-    if (!t) return -1;
+    Table *t = new_table("notablename", "", "", 0);
+    if (!t)
+        return -1;
     int i = 0;
     Item it;
     bool first = true;
@@ -152,22 +163,25 @@ int tb_tai(int argc, char** argv) {
     return 1;
 }
 
-int dm_tai(int argc, char** argv) {
+int dm_tai(int argc, char **argv) {
     lg_log(logptr, LLOG_BTR, "dm_tai (%s: %d)", argc ? argv[0] : "", argc);
     int n = 0;
-    while (dm_list[n]) n++;
+    while (dm_list[n])
+        n++;
     lg_log(logptr, LLOG_FTR, "old domains (%d)", n);
-    for (int k = 0; k < n; k++) lg_log(logptr, LLOG_FTR, "dm(%d) '%s'", k, dm_list[k]->dm_name);
+    for (int k = 0; k < n; k++)
+        lg_log(logptr, LLOG_FTR, "dm(%d) '%s'", k, dm_list[k]->dm_name);
     if (n >= kMaxDomains) {
         tai_error("exceed domain table size", argc ? argv[0] : "");
         return -1;
     }
-    DmTable* d = static_cast<DmTable*>(std::calloc(1, sizeof(DmTable)));
-    if (!d) return -1;
+    DmTable *d = static_cast<DmTable *>(std::calloc(1, sizeof(DmTable)));
+    if (!d)
+        return -1;
     lg_log(logptr, LLOG_BTR, "allocating dm_table addr (%o)", static_cast<unsigned>(n));
     d->dm_name = d->dm_domain = "";
-    const char* show = nullptr;
-    const char* table = nullptr;
+    const char *show = nullptr;
+    const char *table = nullptr;
     int i = 0;
     Item it;
     bool first = true;
@@ -206,13 +220,15 @@ int dm_tai(int argc, char** argv) {
     return 1;
 }
 
-int al_tai(int argc, char** argv) {
+int al_tai(int argc, char **argv) {
     lg_log(logptr, LLOG_BTR, "al_tai (%s: %d)", argc ? argv[0] : "", argc);
-    Alias* a = static_cast<Alias*>(std::calloc(1, sizeof(Alias)));
-    if (!a) return -1;
-    static const KwEntry kAliasWords[] = {
-        {"trusted", AL_TRUSTED, 0}, {"nobypass", AL_NOBYPASS, 0}, {"public", AL_PUBLIC, 0},
-        {nullptr, 0, 0}};
+    Alias *a = static_cast<Alias *>(std::calloc(1, sizeof(Alias)));
+    if (!a)
+        return -1;
+    static const KwEntry kAliasWords[] = {{"trusted", AL_TRUSTED, 0},
+                                          {"nobypass", AL_NOBYPASS, 0},
+                                          {"public", AL_PUBLIC, 0},
+                                          {nullptr, 0, 0}};
     int i = 0;
     Item it;
     while (next_item(argc, argv, &i, &it)) {
@@ -230,8 +246,9 @@ int al_tai(int argc, char** argv) {
             break;
         }
     }
-    Alias** tail = &al_list;
-    while (*tail) tail = &(*tail)->al_next;
+    Alias **tail = &al_list;
+    while (*tail)
+        tail = &(*tail)->al_next;
     *tail = a;
     lg_log(logptr, LLOG_BTR, "al_tai (ret=YES)");
     return 1;

@@ -9,10 +9,12 @@
 #include <string>
 
 namespace {
-inline int up(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-}  // namespace
+inline int up(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
+} // namespace
 
-char* path_join(const char* name, const char* directory, char* result, size_t size) {
+char *path_join(const char *name, const char *directory, char *result, size_t size) {
     if (*name == '/')
         std::snprintf(result, size, "%s", name);
     else
@@ -20,62 +22,72 @@ char* path_join(const char* name, const char* directory, char* result, size_t si
     return result;
 }
 
-char* path_dup(const char* name, const char* directory) {
+char *path_dup(const char *name, const char *directory) {
     char buf[kPathMax];
     return strdup(path_join(name, directory, buf, sizeof buf));
 }
 
-void get_ids(int* real, int* effective) {
-    if (real) *real = static_cast<int>(getuid());
-    if (effective) *effective = static_cast<int>(geteuid());
+void get_ids(int *real, int *effective) {
+    if (real)
+        *real = static_cast<int>(getuid());
+    if (effective)
+        *effective = static_cast<int>(geteuid());
 }
 
-bool ci_same(const char* a, const char* b) {
-    if (!a || !b) return a == b;
+bool ci_same(const char *a, const char *b) {
+    if (!a || !b)
+        return a == b;
     return ci_order(a, b) == 0;
 }
 
-bool str_same(const char* a, const char* b) {
-    if (!a || !b) return a == b;
+bool str_same(const char *a, const char *b) {
+    if (!a || !b)
+        return a == b;
     return std::strcmp(a, b) == 0;
 }
 
-bool ci_prefix(const char* a, const char* b, int n) {
-    if (!a || !b) return a == b;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a);
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(b);
+bool ci_prefix(const char *a, const char *b, int n) {
+    if (!a || !b)
+        return a == b;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(a);
+    const unsigned char *q = reinterpret_cast<const unsigned char *>(b);
     for (int i = 0; n <= 0 || i < n; i++, p++, q++) {
-        if (up(*p) != up(*q)) return false;
-        if (!*p) return true;
+        if (up(*p) != up(*q))
+            return false;
+        if (!*p)
+            return true;
     }
     return true;
 }
 
-int ci_order(const char* a, const char* b) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(a ? a : "");
-    const unsigned char* q = reinterpret_cast<const unsigned char*>(b ? b : "");
+int ci_order(const char *a, const char *b) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(a ? a : "");
+    const unsigned char *q = reinterpret_cast<const unsigned char *>(b ? b : "");
     for (;; p++, q++) {
         int d = up(*p) - up(*q);
-        if (d || !*p) return d;
+        if (d || !*p)
+            return d;
     }
 }
 
-int ci_index(const char* needle, const char* text) {
+int ci_index(const char *needle, const char *text) {
     size_t n = std::strlen(needle);
-    for (const char* t = text; *t; t++)
-        if (ci_prefix(t, needle, static_cast<int>(n)) || n == 0) return static_cast<int>(t - text);
+    for (const char *t = text; *t; t++)
+        if (ci_prefix(t, needle, static_cast<int>(n)) || n == 0)
+            return static_cast<int>(t - text);
     return n == 0 ? 0 : -1;
 }
 
-char* squash_blanks(const char* text, char* result) {
-    char* out = result;
+char *squash_blanks(const char *text, char *result) {
+    char *out = result;
     bool blank = false;
-    for (const char* p = text; *p; p++) {
+    for (const char *p = text; *p; p++) {
         if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') {
             blank = out != result;
             continue;
         }
-        if (blank) *out++ = ' ';
+        if (blank)
+            *out++ = ' ';
         blank = false;
         *out++ = *p;
     }
@@ -83,36 +95,52 @@ char* squash_blanks(const char* text, char* result) {
     return result;
 }
 
-char* str_join(const char* first, ...) {
+char *str_join(const char *first, ...) {
     std::string all;
     va_list ap;
     va_start(ap, first);
-    for (const char* s = first; s; s = va_arg(ap, const char*)) all += s;
+    for (const char *s = first; s; s = va_arg(ap, const char *))
+        all += s;
     va_end(ap);
     return strdup(all.c_str());
 }
 
 namespace {
-bool needs_quotes(const char* f) {
+bool needs_quotes(const char *f) {
     return std::strpbrk(f, "\t ,./:;=|") != nullptr;
 }
 
-void render_field(const char* f, std::string& out) {
+void render_field(const char *f, std::string &out) {
     if (!*f) {
         out += ',';
         return;
     }
     bool q = needs_quotes(f);
-    if (q) out += '"';
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(f); *p; p++) {
+    if (q)
+        out += '"';
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(f); *p; p++) {
         switch (*p) {
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default:
             if (*p < 040 || *p == 0177) {
                 char b[8];
@@ -123,11 +151,12 @@ void render_field(const char* f, std::string& out) {
             }
         }
     }
-    if (q) out += '"';
+    if (q)
+        out += '"';
 }
-}  // namespace
+} // namespace
 
-char* fields2str(int width, char** fields, char* result) {
+char *fields2str(int width, char **fields, char *result) {
     std::string out;
     int col = 0;
     for (int i = 0; fields && fields[i]; i++) {

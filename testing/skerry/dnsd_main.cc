@@ -30,18 +30,21 @@ struct Zone {
 };
 
 std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-bool load(const char* path, Zone* z) {
+bool load(const char *path, Zone *z) {
     std::ifstream in(path);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream w(line);
         std::string name, type;
-        if (!(w >> name >> type) || name[0] == '#') continue;
+        if (!(w >> name >> type) || name[0] == '#')
+            continue;
         name = lower(name);
         DnsRecord r;
         r.owner = name;
@@ -65,7 +68,7 @@ bool load(const char* path, Zone* z) {
     return true;
 }
 
-DnsAnswer answer_for(const Zone& z, const std::string& name, int type) {
+DnsAnswer answer_for(const Zone &z, const std::string &name, int type) {
     DnsAnswer a;
     if (z.servfail.count(name)) {
         a.rcode = ns_r_servfail;
@@ -82,12 +85,13 @@ DnsAnswer answer_for(const Zone& z, const std::string& name, int type) {
             return a;
         }
     for (auto it = range.first; it != range.second; ++it)
-        if (it->second.type == type) a.answers.push_back(it->second);
+        if (it->second.type == type)
+            a.answers.push_back(it->second);
     return a;
 }
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc < 2) {
         std::fputs("usage: skerry-dnsd ZONE [ADDRESS [PORT [SECONDS]]]\n", stderr);
         return 2;
@@ -97,7 +101,7 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    const char* address = argc > 2 ? argv[2] : "127.0.0.1";
+    const char *address = argc > 2 ? argv[2] : "127.0.0.1";
     int port = argc > 3 ? std::atoi(argv[3]) : 53;
     int seconds = argc > 4 ? std::atoi(argv[4]) : 60;
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -105,25 +109,28 @@ int main(int argc, char** argv) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(static_cast<uint16_t>(port));
     if (fd < 0 || inet_pton(AF_INET, address, &sa.sin_addr) != 1 ||
-        bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) {
         std::perror("skerry-dnsd: bind");
         return 1;
     }
-    alarm(static_cast<unsigned>(seconds));  // stops by itself
+    alarm(static_cast<unsigned>(seconds)); // stops by itself
     std::puts("ready");
     std::fflush(stdout);
     for (int served = 0; served < kMaxQueries; served++) {
         unsigned char buf[512];
         sockaddr_in from{};
         socklen_t fl = sizeof from;
-        ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
-        if (n <= 0) continue;
+        ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &fl);
+        if (n <= 0)
+            continue;
         uint16_t id;
         std::string name;
         int type;
-        if (!dns_parse_query(buf, static_cast<size_t>(n), &id, &name, &type)) continue;
-        std::vector<unsigned char> out = dns_build_answer(id, name, type, answer_for(zone, name, type));
-        sendto(fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
+        if (!dns_parse_query(buf, static_cast<size_t>(n), &id, &name, &type))
+            continue;
+        std::vector<unsigned char> out =
+            dns_build_answer(id, name, type, answer_for(zone, name, type));
+        sendto(fd, out.data(), out.size(), 0, reinterpret_cast<sockaddr *>(&from), fl);
     }
     return 0;
 }

@@ -7,25 +7,27 @@
 #include <cstring>
 
 namespace {
-[[noreturn]] void hold(const char* path, bool write, int ready_fd, int release_fd) {
+[[noreturn]] void hold(const char *path, bool write, int ready_fd, int release_fd) {
     int fd = open(path, (write ? O_RDWR : O_RDONLY) | O_CREAT, 0600);
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
     fl.l_type = write ? F_WRLCK : F_RDLCK;
     fl.l_whence = SEEK_SET;
     char ok = (fd >= 0 && fcntl(fd, F_SETLK, &fl) == 0) ? 'L' : 'E';
-    if (::write(ready_fd, &ok, 1) != 1) _exit(2);
+    if (::write(ready_fd, &ok, 1) != 1)
+        _exit(2);
     char c;
     // The parent closing its end (or dying) ends the hold.
     while (read(release_fd, &c, 1) > 0) {
     }
     _exit(ok == 'L' ? 0 : 1);
 }
-}  // namespace
+} // namespace
 
-bool lock_hold_start(const char* path, bool write, LockHolder* holder) {
+bool lock_hold_start(const char *path, bool write, LockHolder *holder) {
     int ready[2], release[2];
-    if (pipe(ready) != 0) return false;
+    if (pipe(ready) != 0)
+        return false;
     if (pipe(release) != 0) {
         close(ready[0]);
         close(ready[1]);
@@ -44,13 +46,16 @@ bool lock_hold_start(const char* path, bool write, LockHolder* holder) {
     close(ready[0]);
     holder->pid = pid;
     holder->release_fd = release[1];
-    if (!got) lock_hold_stop(holder);
+    if (!got)
+        lock_hold_stop(holder);
     return got;
 }
 
-void lock_hold_stop(LockHolder* holder) {
-    if (holder->release_fd >= 0) close(holder->release_fd);
+void lock_hold_stop(LockHolder *holder) {
+    if (holder->release_fd >= 0)
+        close(holder->release_fd);
     holder->release_fd = -1;
-    if (holder->pid > 0) waitpid(holder->pid, nullptr, 0);
+    if (holder->pid > 0)
+        waitpid(holder->pid, nullptr, 0);
     holder->pid = -1;
 }

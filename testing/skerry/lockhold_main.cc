@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc < 2) {
         std::fputs("usage: skerry-lockhold FILE [r|w]\n", stderr);
         return 2;

@@ -6,7 +6,7 @@
 
 #include "dbm_builder.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::fputs("usage: skerry-mkdbm PATH < entries\n", stderr);
         return 2;

@@ -9,20 +9,23 @@
 #include <sstream>
 
 namespace {
-std::string link_of(const char* path) {
+std::string link_of(const char *path) {
     char buf[256];
     ssize_t n = readlink(path, buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-bool make_dir(const std::string& d) { return mkdir(d.c_str(), 0755) == 0 || errno == EEXIST; }
+bool make_dir(const std::string &d) {
+    return mkdir(d.c_str(), 0755) == 0 || errno == EEXIST;
+}
 
-bool guard(std::string* why) {
-    if (in_private_mount_namespace()) return true;
+bool guard(std::string *why) {
+    if (in_private_mount_namespace())
+        return true;
     *why = "not inside a private mount namespace: run the test through nsrun";
     return false;
 }
-}  // namespace
+} // namespace
 
 bool in_private_mount_namespace() {
     std::string self = link_of("/proc/self/ns/mnt");
@@ -31,17 +34,18 @@ bool in_private_mount_namespace() {
     return !self.empty() && self != init;
 }
 
-bool tailor_fixture_write(const std::string& text, std::string* why) {
-    if (!guard(why)) return false;
+bool tailor_fixture_write(const std::string &text, std::string *why) {
+    if (!guard(why))
+        return false;
     std::string root = kSkerryRoot;
-    for (const char* d : {"", "/table", "/log", "/log/phase", "/lock", "/lock/home", "/sbin",
-                          "/chans"}) {
+    for (const char *d :
+         {"", "/table", "/log", "/log/phase", "/lock", "/lock/home", "/sbin", "/chans"}) {
         if (!make_dir(root + d)) {
             *why = root + d + ": " + std::strerror(errno);
             return false;
         }
     }
-    for (const char* f : {"chan.log", "msg.log", "auth.log", "ph.log"}) {
+    for (const char *f : {"chan.log", "msg.log", "auth.log", "ph.log"}) {
         std::ofstream(root + "/log/" + f, std::ios::app);
     }
     std::ofstream out(root + "/skerrytailor", std::ios::binary | std::ios::trunc);
@@ -54,13 +58,14 @@ bool tailor_fixture_write(const std::string& text, std::string* why) {
     return true;
 }
 
-bool tailor_fixture_remove(std::string* why) {
-    if (!guard(why)) return false;
+bool tailor_fixture_remove(std::string *why) {
+    if (!guard(why))
+        return false;
     std::string f = std::string(kSkerryRoot) + "/skerrytailor";
     return unlink(f.c_str()) == 0 || errno == ENOENT;
 }
 
-std::string tailor_fixture_read(const std::string& relative) {
+std::string tailor_fixture_read(const std::string &relative) {
     std::ifstream in(std::string(kSkerryRoot) + "/" + relative, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();

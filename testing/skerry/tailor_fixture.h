@@ -6,14 +6,14 @@
 
 #include <string>
 
-constexpr const char* kSkerryRoot = "/usr/norvane/skerry";
+constexpr const char *kSkerryRoot = "/usr/norvane/skerry";
 
 // True when this process has a mount namespace of its own.
 bool in_private_mount_namespace();
 // Writes text as the tailoring file and makes the directories; false (with
 // a reason in *why) outside a private namespace or on a write failure.
-bool tailor_fixture_write(const std::string& text, std::string* why);
+bool tailor_fixture_write(const std::string &text, std::string *why);
 // Removes the tailoring file (for the missing-file case).
-bool tailor_fixture_remove(std::string* why);
+bool tailor_fixture_remove(std::string *why);
 // The text of a file under the tree, e.g. "log/chan.log".
-std::string tailor_fixture_read(const std::string& relative);
+std::string tailor_fixture_read(const std::string &relative);

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-int lk_open(const char* file, int flags, const char* directory, const char* name, int time);
-int lk_close(int fd, const char* file, const char* directory, const char* name);
+int lk_open(const char *file, int flags, const char *directory, const char *name, int time);
+int lk_close(int fd, const char *file, const char *directory, const char *name);
 // mode: r, w or a, alone or followed by "+".
-FILE* lk_fopen(const char* file, const char* mode, const char* directory, const char* name,
+FILE *lk_fopen(const char *file, const char *mode, const char *directory, const char *name,
                int time);
-int lk_fclose(FILE* fp, const char* file, const char* directory, const char* name);
+int lk_fclose(FILE *fp, const char *file, const char *directory, const char *name);

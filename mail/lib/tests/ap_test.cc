@@ -10,20 +10,32 @@
 
 namespace {
 
-const char* kind_name(int k) {
+const char *kind_name(int k) {
     switch (k) {
-    case APV_EMPTY: return "empty";
-    case APV_LOCAL: return "local";
-    case APV_DOMAIN: return "domain";
-    case APV_DIRECTIVE: return "dir";
-    case APV_COMMENT: return "comment";
-    case APV_WORD: return "word";
-    case APV_PHRASE: return "phrase";
-    case APV_PHRASE_START: return "name";
-    case APV_ROUTE_END: return ">";
-    case APV_GROUP_PHRASE: return "gphrase";
-    case APV_GROUP_START: return "group";
-    case APV_GROUP_END: return ";";
+    case APV_EMPTY:
+        return "empty";
+    case APV_LOCAL:
+        return "local";
+    case APV_DOMAIN:
+        return "domain";
+    case APV_DIRECTIVE:
+        return "dir";
+    case APV_COMMENT:
+        return "comment";
+    case APV_WORD:
+        return "word";
+    case APV_PHRASE:
+        return "phrase";
+    case APV_PHRASE_START:
+        return "name";
+    case APV_ROUTE_END:
+        return ">";
+    case APV_GROUP_PHRASE:
+        return "gphrase";
+    case APV_GROUP_START:
+        return "group";
+    case APV_GROUP_END:
+        return ";";
     }
     return "?";
 }
@@ -31,38 +43,44 @@ const char* kind_name(int k) {
 std::string tree_text(ApNode t) {
     std::string s;
     for (ApNode n = t; n; n = n->ap_next) {
-        if (n->ap_obtype == APV_EMPTY) continue;
-        if (!s.empty()) s += ' ';
+        if (n->ap_obtype == APV_EMPTY)
+            continue;
+        if (!s.empty())
+            s += ' ';
         s += kind_name(n->ap_obtype);
-        if (n->ap_obvalue) s += std::string("=") + n->ap_obvalue;
+        if (n->ap_obvalue)
+            s += std::string("=") + n->ap_obvalue;
     }
     return s;
 }
 
 // Every address of text: its tree, or "ERR"; addresses joined by " | ".
-std::string parse_all(const char* text, std::string* printed = nullptr) {
+std::string parse_all(const char *text, std::string *printed = nullptr) {
     std::string out;
-    const char* p = text;
+    const char *p = text;
     for (int i = 0; p && i < 20; i++) {
         ApNode tree, g, n, l, d, r;
-        const char* rest = nullptr;
+        const char *rest = nullptr;
         int res = ap_str2parts(p, &rest, &tree, &g, &n, &l, &d, &r);
         if (res == 1) {
             ap_freetree(tree);
             break;
         }
-        if (!out.empty()) out += " | ";
+        if (!out.empty())
+            out += " | ";
         if (res < 0) {
             ap_freetree(tree);
             out += "ERR";
-            if (printed) *printed += printed->empty() ? "ERR" : " | ERR";
+            if (printed)
+                *printed += printed->empty() ? "ERR" : " | ERR";
             break;
         }
         out += tree_text(tree);
         if (printed) {
-            char* s = nullptr;
+            char *s = nullptr;
             EXPECT_EQ(0, ap_p2s(g, n, l, d, r, &s));
-            if (!printed->empty()) *printed += " | ";
+            if (!printed->empty())
+                *printed += " | ";
             *printed += s ? s : "(null)";
             std::free(s);
         }
@@ -73,9 +91,9 @@ std::string parse_all(const char* text, std::string* printed = nullptr) {
 }
 
 struct ParseCase {
-    const char* text;
-    const char* tree;
-    const char* printed;  // with AP_822
+    const char *text;
+    const char *tree;
+    const char *printed; // with AP_822
 };
 
 class ApParse : public testing::TestWithParam<ParseCase> {
@@ -99,8 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"x y <u@d>", "name=x y local=u domain=d >", "x y <u@d>"},
         ParseCase{"Name <@a,@b:u@d>", "name=Name domain=a domain=b local=u domain=d >",
                   "Name <@a,@b:u@d>"},
-        ParseCase{"a, , b", "local=a | local=b", "a | b"},
-        ParseCase{" , ,", "", ""},
+        ParseCase{"a, , b", "local=a | local=b", "a | b"}, ParseCase{" , ,", "", ""},
         ParseCase{"list: a@b, c@d;", "group=list local=a domain=b | local=c domain=d ;",
                   "list: a@b; | c@d"},
         ParseCase{"list: a@b, c@d", "group=list local=a domain=b | ERR", "list: a@b; | ERR"},
@@ -112,23 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"u@d1@d2", "name=u domain=d2 local=u domain=d1 >", "u <@d2:u@d1>"},
         ParseCase{"u@d1@d2@d3", "name=u domain=d3 domain=d2 local=u domain=d1 >",
                   "u <@d3,@d2:u@d1>"},
-        ParseCase{"Name <u@d1@d2>", "name=Name domain=d2 local=u domain=d1 >",
-                  "Name <@d2:u@d1>"},
-        ParseCase{"<u@d>", "ERR", "ERR"},
-        ParseCase{"<file", "dir=Include local=file", "file"},
+        ParseCase{"Name <u@d1@d2>", "name=Name domain=d2 local=u domain=d1 >", "Name <@d2:u@d1>"},
+        ParseCase{"<u@d>", "ERR", "ERR"}, ParseCase{"<file", "dir=Include local=file", "file"},
         ParseCase{":include: file", "dir=include local=file", "file"},
         ParseCase{"u@d (home)", "local=u domain=d comment=home", "u@d"},
-        ParseCase{"x (c) y <u@d>", "name=x comment=c phrase=y local=u domain=d >",
-                  "x (c) y <u@d>"},
-        ParseCase{"u@\xe9", "ERR", "ERR"},
-        ParseCase{"u\r@d", "ERR", "ERR"},
+        ParseCase{"x (c) y <u@d>", "name=x comment=c phrase=y local=u domain=d >", "x (c) y <u@d>"},
+        ParseCase{"u@\xe9", "ERR", "ERR"}, ParseCase{"u\r@d", "ERR", "ERR"},
         ParseCase{"u@d, v@e\nw@f", "local=u domain=d | local=v domain=e", "u@d | v@e"},
-        ParseCase{"\"unclosed", "ERR", "ERR"},
-        ParseCase{"(unclosed", "ERR", "ERR"},
-        ParseCase{"a@", "ERR", "ERR"},
-        ParseCase{"a; b", "ERR", "ERR"},
-        ParseCase{"a > b", "ERR", "ERR"},
-        ParseCase{"a<<b", "ERR", "ERR"},
+        ParseCase{"\"unclosed", "ERR", "ERR"}, ParseCase{"(unclosed", "ERR", "ERR"},
+        ParseCase{"a@", "ERR", "ERR"}, ParseCase{"a; b", "ERR", "ERR"},
+        ParseCase{"a > b", "ERR", "ERR"}, ParseCase{"a<<b", "ERR", "ERR"},
         ParseCase{"u@[1.2.3.4]", "local=u domain=[1.2.3.4]", "u@\"[1.2.3.4]\""},
         ParseCase{"joe at home <j@h>", "name=joe at home local=j domain=h >",
                   "\"joe at home\" <j@h>"}));
@@ -136,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Ap, DepthsCarryToTheNextAddressAndResetOnError) {
     chanlog.fd = -1;
     ApNode t;
-    const char* rest;
+    const char *rest;
     EXPECT_EQ(0, ap_str2parts("g: a@b,", &rest, &t, nullptr, nullptr, nullptr, nullptr, nullptr));
     ap_freetree(t);
     EXPECT_EQ(-1, ap_str2parts("", &rest, &t, nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -149,10 +159,10 @@ TEST(Ap, DepthsCarryToTheNextAddressAndResetOnError) {
 TEST(Ap, PercentRouteWithout822) {
     chanlog.fd = -1;
     ApNode t, g, n, l, d, r;
-    const char* rest;
+    const char *rest;
     ASSERT_EQ(0, ap_str2parts("N <@a,@b:u@d>", &rest, &t, &g, &n, &l, &d, &r));
     ap_outtype = 0;
-    char* s = nullptr;
+    char *s = nullptr;
     EXPECT_EQ(0, ap_p2s(nullptr, nullptr, l, d, r, &s));
     EXPECT_STREQ("u%d%b@a", s);
     std::free(s);
@@ -167,9 +177,9 @@ TEST(Ap, PercentRouteWithout822) {
 }
 
 struct ValCase {
-    const char* value;
+    const char *value;
     int kind;
-    const char* want;
+    const char *want;
 };
 
 class Val2str : public testing::TestWithParam<ValCase> {};
@@ -180,16 +190,17 @@ TEST_P(Val2str, QuotesByKind) {
     EXPECT_STREQ(GetParam().want, out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, Val2str,
-    testing::Values(ValCase{"a b", APV_LOCAL, "\"a b\""}, ValCase{"a b", APV_PHRASE, "a b"},
-                    ValCase{"a.b", APV_LOCAL, "a.b"}, ValCase{"a.b", APV_PHRASE_START, "\"a.b\""},
-                    ValCase{"q\"x", APV_LOCAL, "\"q\\\"x\""},
-                    ValCase{"x at y", APV_PHRASE, "\"x at y\""},
-                    ValCase{"\"quoted, ok\"", APV_LOCAL, "\"quoted, ok\""},
-                    ValCase{"a(b)\\", APV_COMMENT, "a\\(b\\)\\\\"},
-                    ValCase{"[1.[2]]", APV_DLIT, "[1.\\[2\\]]"},
-                    ValCase{"x,y", APV_WORD, "\"x,y\""}));
+INSTANTIATE_TEST_SUITE_P(Kinds, Val2str,
+                         testing::Values(ValCase{"a b", APV_LOCAL, "\"a b\""},
+                                         ValCase{"a b", APV_PHRASE, "a b"},
+                                         ValCase{"a.b", APV_LOCAL, "a.b"},
+                                         ValCase{"a.b", APV_PHRASE_START, "\"a.b\""},
+                                         ValCase{"q\"x", APV_LOCAL, "\"q\\\"x\""},
+                                         ValCase{"x at y", APV_PHRASE, "\"x at y\""},
+                                         ValCase{"\"quoted, ok\"", APV_LOCAL, "\"quoted, ok\""},
+                                         ValCase{"a(b)\\", APV_COMMENT, "a\\(b\\)\\\\"},
+                                         ValCase{"[1.[2]]", APV_DLIT, "[1.\\[2\\]]"},
+                                         ValCase{"x,y", APV_WORD, "\"x,y\""}));
 
 TEST(Ap, Val2strRefusesOverflow) {
     char out[4];
@@ -199,11 +210,11 @@ TEST(Ap, Val2strRefusesOverflow) {
 
 TEST(Ap, FlipDomain) {
     chanlog.fd = -1;
-    for (auto [in, want] : {std::pair<const char*, const char*>{"a.b.c", "c.b.a"},
+    for (auto [in, want] : {std::pair<const char *, const char *>{"a.b.c", "c.b.a"},
                             {"single", "single"},
                             {"[1.2.3.4]", "[1.2.3.4]"},
                             {"\"q.r\"", "\"q.r\""}}) {
-        char* f = dm_flip(in);
+        char *f = dm_flip(in);
         EXPECT_STREQ(want, f);
         std::free(f);
     }
@@ -226,7 +237,7 @@ TEST(Ap, TreePrimitives) {
     EXPECT_EQ("word=a comment=b word=c", tree_text(a));
     ApNode words = ap_collect(a, APV_WORD);
     EXPECT_EQ("word=a word=c", tree_text(words));
-    ap_move(a, a->ap_next);  // c goes right after a
+    ap_move(a, a->ap_next); // c goes right after a
     EXPECT_EQ("word=a word=c comment=b", tree_text(a));
     ap_delete(a, a->ap_next);
     EXPECT_EQ("word=a comment=b", tree_text(a));
@@ -239,4 +250,4 @@ TEST(Ap, TreePrimitives) {
     ap_freetree(a);
 }
 
-}  // namespace
+} // namespace

@@ -36,7 +36,7 @@ class DomainDb : public testing::Environment {
     TempDir dir;
     std::string path;
 };
-DomainDb* db = static_cast<DomainDb*>(testing::AddGlobalTestEnvironment(new DomainDb));
+DomainDb *db = static_cast<DomainDb *>(testing::AddGlobalTestEnvironment(new DomainDb));
 
 class Domains : public testing::Test {
   protected:
@@ -55,45 +55,49 @@ class Domains : public testing::Test {
         settings_defaults();
         chanlog.fd = -1;
         mdbm = db->path.c_str();
-        DmTable* list[] = {&root, &route, &c, &bc, &part, nullptr};
-        for (int i = 0; i < 6; i++) dm_list[i] = list[i];
+        DmTable *list[] = {&root, &route, &c, &bc, &part, nullptr};
+        for (int i = 0; i < 6; i++)
+            dm_list[i] = list[i];
     }
-    std::string route_text(const DmRoute& r) {
+    std::string route_text(const DmRoute &r) {
         std::string s;
-        for (int i = 0; i < r.dm_argc; i++) s += std::string(i ? " " : "") + r.dm_argv[i];
+        for (int i = 0; i < r.dm_argc; i++)
+            s += std::string(i ? " " : "") + r.dm_argv[i];
         return s;
     }
 };
 
 struct RouteCase {
-    const char* host;
-    const char* table;  // the domain table that answered, or "-1"
-    const char* official;
-    const char* route;
+    const char *host;
+    const char *table; // the domain table that answered, or "-1"
+    const char *official;
+    const char *route;
 };
 
 class V2route : public Domains, public testing::WithParamInterface<RouteCase> {};
 
 TEST_P(V2route, MostSpecificDomainFirst) {
-    const RouteCase& rc = GetParam();
+    const RouteCase &rc = GetParam();
     char official[kDmTextSize] = "";
     DmRoute r;
-    DmTable* dm = dm_v2route(rc.host, official, &r);
+    DmTable *dm = dm_v2route(rc.host, official, &r);
     EXPECT_EQ(rc.table, sk_code(dm) ? std::to_string(sk_code(dm)) : std::string(dm->dm_name));
-    if (sk_code(dm)) return;
+    if (sk_code(dm))
+        return;
     EXPECT_STREQ(rc.official, official);
     EXPECT_EQ(rc.route, route_text(r));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hosts, V2route,
-    testing::Values(RouteCase{"a.b.c", "bc", "a.b.c", "a.b.c relay1"},
-                    RouteCase{"X.B.C", "c", "x.b.c", "x.b.c relay2"},
-                    RouteCase{"y.b.c", "root", "y.b.c", "y.b.c"},
-                    RouteCase{"z.b.c", "route", "z.b.c", "z.b.c gate1 gate2"},
-                    RouteCase{"loon", "part", "loon.lake.example", "loon.lake.example hub"},
-                    RouteCase{"heron.lake", "part", "heron.lake.example", "heron.lake.example lake.example"},
-                    RouteCase{"nowhere.d", "-1", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Hosts, V2route,
+                         testing::Values(RouteCase{"a.b.c", "bc", "a.b.c", "a.b.c relay1"},
+                                         RouteCase{"X.B.C", "c", "x.b.c", "x.b.c relay2"},
+                                         RouteCase{"y.b.c", "root", "y.b.c", "y.b.c"},
+                                         RouteCase{"z.b.c", "route", "z.b.c", "z.b.c gate1 gate2"},
+                                         RouteCase{"loon", "part", "loon.lake.example",
+                                                   "loon.lake.example hub"},
+                                         RouteCase{"heron.lake", "part", "heron.lake.example",
+                                                   "heron.lake.example lake.example"},
+                                         RouteCase{"nowhere.d", "-1", "", ""}));
 
 TEST_F(Domains, NameCursorWalksMatchingDomains) {
     DmCursor cur = nullptr;
@@ -110,26 +114,27 @@ TEST_F(Domains, OverlongNamesAreRefused) {
     std::string big(300, 'a');
     EXPECT_EQ(-1, sk_code(dm_v2route(big.c_str(), official, &r)));
     std::string many;
-    for (int i = 0; i < 20; i++) many += "q.";
+    for (int i = 0; i < 20; i++)
+        many += "q.";
     many += "c";
     EXPECT_EQ(-1, sk_code(dm_v2route(many.c_str(), official, &r)));
 }
 
-}  // namespace
+} // namespace
 
 #include "skerry/ap.h"
 #include "skerry/ns.h"
 
 namespace {
 
-std::string print_first(const char* text) {
+std::string print_first(const char *text) {
     ApNode t, g, n, l, d, r;
-    const char* rest;
+    const char *rest;
     if (ap_str2parts(text, &rest, &t, &g, &n, &l, &d, &r) != 0) {
         ap_freetree(t);
         return "ERR";
     }
-    char* s = nullptr;
+    char *s = nullptr;
     int res = ap_p2s(g, n, l, d, r, &s);
     std::string out = res == 0 ? s : std::to_string(res);
     std::free(s);
@@ -147,7 +152,9 @@ TEST_F(Domains, PrintStylesUseOfficialNames) {
     ap_outtype = AP_822;
 }
 
-int failing_query(const char*, int, unsigned char*, int) { return -2; }
+int failing_query(const char *, int, unsigned char *, int) {
+    return -2;
+}
 
 TEST_F(Domains, TemporaryFailureStopsPrinting) {
     Table t_ns{"t_ns", "", "", 0, 0, TB_NS | TB_DOMAIN | TB_ABORT};
@@ -165,4 +172,4 @@ TEST_F(Domains, TemporaryFailureStopsPrinting) {
     ns_set_resolver(nullptr);
 }
 
-}  // namespace
+} // namespace

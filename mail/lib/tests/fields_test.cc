@@ -9,48 +9,51 @@
 namespace {
 
 // Fields joined by "|" for compact expectations.
-std::string split(const std::string& text, int max = 100, std::string* delims = nullptr) {
+std::string split(const std::string &text, int max = 100, std::string *delims = nullptr) {
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back(0);
-    std::vector<char*> f(max + 1);
+    std::vector<char *> f(max + 1);
     std::vector<char> d(max + 1);
     int n = str2fields(buf.data(), max, f.data(), d.data());
-    if (n < 0) return "ERR" + std::to_string(errno);
+    if (n < 0)
+        return "ERR" + std::to_string(errno);
     std::string out;
     for (int i = 0; i < n; i++) {
-        if (i) out += '|';
+        if (i)
+            out += '|';
         out += f[i];
-        if (delims) *delims += d[i] ? d[i] : '0';
+        if (delims)
+            *delims += d[i] ? d[i] : '0';
     }
     EXPECT_EQ(nullptr, f[n]);
     return out;
 }
 
 struct SplitCase {
-    const char* text;
-    const char* want;
+    const char *text;
+    const char *want;
 };
 
 class Str2Fields : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(Str2Fields, Splits) { EXPECT_EQ(GetParam().want, split(GetParam().text)); }
+TEST_P(Str2Fields, Splits) {
+    EXPECT_EQ(GetParam().want, split(GetParam().text));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Syntax, Str2Fields,
     testing::Values(SplitCase{"mlname=host   # the name", "=|mlname|host"},
-                    SplitCase{"mlname = host #x", "=|mlname|host"},
-                    SplitCase{"# a comment", ""}, SplitCase{"", ""}, SplitCase{"   \t ", ""},
-                    SplitCase{"a;b", "a|b"}, SplitCase{"a , b", "a|b"},
-                    SplitCase{"a ,b :c", "a|b|c"}, SplitCase{"a,,b", "a||b"},
-                    SplitCase{"a ; b", "a"}, SplitCase{"a#b", "a|b"},
+                    SplitCase{"mlname = host #x", "=|mlname|host"}, SplitCase{"# a comment", ""},
+                    SplitCase{"", ""}, SplitCase{"   \t ", ""}, SplitCase{"a;b", "a|b"},
+                    SplitCase{"a , b", "a|b"}, SplitCase{"a ,b :c", "a|b|c"},
+                    SplitCase{"a,,b", "a||b"}, SplitCase{"a ; b", "a"}, SplitCase{"a#b", "a|b"},
                     SplitCase{"x/y:z|w", "x|y|z|w"},
                     SplitCase{"\"quoted, text=1\" b", "quoted, text=1|b"},
                     SplitCase{"sh\"ar\"ed", "shared"},
-                    SplitCase{"a\\,b \\101\\0102 \\n", "a,b|AB|\n"},
-                    SplitCase{"\\7777", "\377"}, SplitCase{"end\\", "end"},
+                    SplitCase{"a\\,b \\101\\0102 \\n", "a,b|AB|\n"}, SplitCase{"\\7777", "\377"},
+                    SplitCase{"end\\", "end"},
                     SplitCase{"mchn name=local tbl=\"a b\"", "mchn|=|name|local|=|tbl|a b"},
-                    SplitCase{"MMBXPROT 0640", "MMBXPROT|0640"},
-                    SplitCase{"=v", "=||v"}));
+                    SplitCase{"MMBXPROT 0640", "MMBXPROT|0640"}, SplitCase{"=v", "=||v"}));
 
 TEST(Str2Fields, DelimitersRecordWhatEndedEachField) {
     std::string d;
@@ -60,24 +63,27 @@ TEST(Str2Fields, DelimitersRecordWhatEndedEachField) {
 
 TEST(Str2Fields, TooManyFields) {
     std::string t;
-    for (int i = 0; i < 98; i++) t += "f ";
+    for (int i = 0; i < 98; i++)
+        t += "f ";
     EXPECT_NE("ERR7", split(t));
     EXPECT_EQ("ERR" + std::to_string(E2BIG), split(t + "one-more"));
     EXPECT_EQ("ERR" + std::to_string(E2BIG), split("a b c k=v", 6));
     errno = 0;
-    char* f[4];
+    char *f[4];
     EXPECT_EQ(-1, str2fields(nullptr, 4, f, nullptr));
     EXPECT_EQ(EINVAL, errno);
 }
 
-std::string csplit(const std::string& text, char delim, int max = 16) {
+std::string csplit(const std::string &text, char delim, int max = 16) {
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back(0);
-    std::vector<char*> f(max + 1);
+    std::vector<char *> f(max + 1);
     int n = Cstr2arg(buf.data(), max, f.data(), delim);
-    if (n < 0) return "ERR" + std::to_string(errno);
+    if (n < 0)
+        return "ERR" + std::to_string(errno);
     std::string out = std::to_string(n) + ":";
-    for (int i = 0; i < n; i++) out += std::string(i ? "|" : "") + f[i];
+    for (int i = 0; i < n; i++)
+        out += std::string(i ? "|" : "") + f[i];
     return out;
 }
 
@@ -93,4 +99,4 @@ TEST(Cstr2arg, Splits) {
     EXPECT_EQ("3:a|b|c", csplit("a.b.c", '.', 5));
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,7 @@ TEST_F(Lock, FreeFileLocksAndUnlocks) {
     int fd = lk_open(file.c_str(), O_RDWR, "dir", nullptr, 0);
     ASSERT_GE(fd, 0);
     LockHolder h;
-    EXPECT_FALSE(lock_hold_start(file.c_str(), true, &h));  // we hold it now
+    EXPECT_FALSE(lock_hold_start(file.c_str(), true, &h)); // we hold it now
     EXPECT_EQ(0, lk_close(fd, file.c_str(), nullptr, nullptr));
     EXPECT_TRUE(lock_hold_start(file.c_str(), true, &h));
     lock_hold_stop(&h);
@@ -39,7 +39,7 @@ struct HeldCase {
 class LockHeld : public Lock, public testing::WithParamInterface<HeldCase> {};
 
 TEST_P(LockHeld, ConflictFailsAtOnceWithBusy) {
-    const HeldCase& c = GetParam();
+    const HeldCase &c = GetParam();
     LockHolder h;
     ASSERT_TRUE(lock_hold_start(file.c_str(), c.held_write, &h));
     errno = 0;
@@ -88,16 +88,16 @@ TEST_F(Lock, WriteOpenOfABusyFileKeepsItsData) {
 }
 
 struct ModeCase {
-    const char* mode;
-    const char* after;  // file contents after writing "new"
+    const char *mode;
+    const char *after; // file contents after writing "new"
     bool readable;
 };
 
 class LockModes : public Lock, public testing::WithParamInterface<ModeCase> {};
 
 TEST_P(LockModes, OpensAsTheModeSays) {
-    const ModeCase& c = GetParam();
-    FILE* fp = lk_fopen(file.c_str(), c.mode, nullptr, nullptr, 0);
+    const ModeCase &c = GetParam();
+    FILE *fp = lk_fopen(file.c_str(), c.mode, nullptr, nullptr, 0);
     ASSERT_NE(nullptr, fp);
     if (c.readable) {
         char buf[4] = {};
@@ -105,7 +105,8 @@ TEST_P(LockModes, OpensAsTheModeSays) {
         EXPECT_STREQ(c.mode[0] == 'w' ? "" : "old", buf);
         std::fseek(fp, 0, SEEK_END);
     }
-    if (c.mode[0] != 'r' || c.mode[1] == '+') std::fputs("new", fp);
+    if (c.mode[0] != 'r' || c.mode[1] == '+')
+        std::fputs("new", fp);
     EXPECT_EQ(0, lk_fclose(fp, file.c_str(), nullptr, nullptr));
     EXPECT_EQ(c.after, TempDir::read(file));
 }
@@ -113,15 +114,14 @@ TEST_P(LockModes, OpensAsTheModeSays) {
 INSTANTIATE_TEST_SUITE_P(Modes, LockModes,
                          testing::Values(ModeCase{"r", "old contents\n", true},
                                          ModeCase{"r+", "old contents\nnew", true},
-                                         ModeCase{"w", "new", false},
-                                         ModeCase{"w+", "new", true},
+                                         ModeCase{"w", "new", false}, ModeCase{"w+", "new", true},
                                          ModeCase{"a", "old contents\nnew", false},
                                          ModeCase{"a+", "old contents\nnew", true}));
 
 TEST_F(Lock, ReadModeCreatesWithMailboxMode) {
     std::string fresh = dir.file("created");
     umask(0);
-    FILE* fp = lk_fopen(fresh.c_str(), "r", nullptr, nullptr, 0);
+    FILE *fp = lk_fopen(fresh.c_str(), "r", nullptr, nullptr, 0);
     ASSERT_NE(nullptr, fp);
     lk_fclose(fp, nullptr, nullptr, nullptr);
     struct stat st;
@@ -130,4 +130,4 @@ TEST_F(Lock, ReadModeCreatesWithMailboxMode) {
     EXPECT_EQ(0, lk_fclose(nullptr, nullptr, nullptr, nullptr));
 }
 
-}  // namespace
+} // namespace

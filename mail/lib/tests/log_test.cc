@@ -13,9 +13,10 @@
 
 namespace {
 
-LogRecord make_record(const std::string& file, int flags, int size, int level = LLOG_FTR) {
+// file must outlive the record.
+LogRecord make_record(const std::string &file, int flags, int size, int level = LLOG_FTR) {
     LogRecord r{};
-    r.file = strdup(file.c_str());
+    r.file = file.c_str();
     std::snprintf(r.tag, sizeof r.tag, "%s", "TEST  0001");
     r.level = level;
     r.size = size;
@@ -23,9 +24,10 @@ LogRecord make_record(const std::string& file, int flags, int size, int level = 
     return r;
 }
 
-int count(const std::string& text, const std::string& what) {
+int count(const std::string &text, const std::string &what) {
     int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        n++;
     return n;
 }
 
@@ -40,7 +42,7 @@ TEST(Log, LevelFiltersEntriesAndStampsThem) {
     EXPECT_NE(std::string::npos, text.find(" TEST  0001:  written 1\n"));
     EXPECT_EQ(std::string::npos, text.find("too detailed"));
     EXPECT_NE(std::string::npos, text.find("fatal always"));
-    EXPECT_EQ(0, r.fd);  // closed after every entry
+    EXPECT_EQ(0, r.fd); // closed after every entry
 }
 
 TEST(Log, KeptOpenLogWritesOpenLineAndShortStamps) {
@@ -58,7 +60,8 @@ TEST(Log, KeptOpenLogWritesOpenLineAndShortStamps) {
 
 TEST(Log, MissingFileTurnsTheLogOff) {
     TempDir t;
-    LogRecord r = make_record(t.file("absent.log"), LLOGCLS, 0);
+    std::string absent = t.file("absent.log");
+    LogRecord r = make_record(absent, LLOGCLS, 0);
     errno = 0;
     EXPECT_EQ(-1, lg_log(&r, LLOG_GEN, "lost"));
     EXPECT_EQ(-1, r.fd);
@@ -76,14 +79,16 @@ TEST(Log, ErrPrefixesSystemError) {
     errno = 9999;
     lg_err(&r, LLOG_FAT, "odd");
     std::string text = TempDir::read(f);
-    EXPECT_NE(std::string::npos, text.find("[SYSERR(2)No such file or directory]  open of x notok"));
+    EXPECT_NE(std::string::npos,
+              text.find("[SYSERR(2)No such file or directory]  open of x notok"));
     EXPECT_NE(std::string::npos, text.find("[SYSERR(9999)<- Illegal errno]  odd"));
 }
 
 // 1000 KB of entries against a 40-unit (1000 KB) limit.
-void fill(LogRecord* r, int kb) {
+void fill(LogRecord *r, int kb) {
     std::string line(1000, 'x');
-    for (int i = 0; i < kb + 30; i++) lg_log(r, LLOG_GEN, "%s", line.c_str());
+    for (int i = 0; i < kb + 30; i++)
+        lg_log(r, LLOG_GEN, "%s", line.c_str());
 }
 
 TEST(Log, SizeLimitTurnsCloseAndWaitLogOff) {
@@ -92,7 +97,7 @@ TEST(Log, SizeLimitTurnsCloseAndWaitLogOff) {
     LogRecord r = make_record(f, LLOGCLS | LLOGWAT, 40);
     fill(&r, 1000);
     EXPECT_EQ(-1, r.fd);
-    EXPECT_EQ(0, lg_log(&r, LLOG_FAT, "x"));  // off: nothing more is written
+    EXPECT_EQ(0, lg_log(&r, LLOG_FAT, "x")); // off: nothing more is written
     long size = static_cast<long>(TempDir::read(f).size());
     EXPECT_LE(size, 1000L * 1024 + 2048);
     EXPECT_GE(size, 999L * 1024);
@@ -101,9 +106,10 @@ TEST(Log, SizeLimitTurnsCloseAndWaitLogOff) {
 TEST(Log, CycleLogStartsOverAtTheTopOnce) {
     TempDir t;
     std::string f = t.write("e.log", "");
-    LogRecord r = make_record(f, LLOGCYC, 1);  // 25 KB
+    LogRecord r = make_record(f, LLOGCYC, 1); // 25 KB
     std::string line(1000, 'y');
-    for (int i = 0; i < 30; i++) lg_log(&r, LLOG_GEN, "%s", line.c_str());
+    for (int i = 0; i < 30; i++)
+        lg_log(&r, LLOG_GEN, "%s", line.c_str());
     EXPECT_GT(r.fd, 0);
     EXPECT_TRUE(r.flags & LLOGCYCLED);
     lg_close(&r);
@@ -127,18 +133,18 @@ TEST(Log, TagTakesProgramNameAndPid) {
 }
 
 struct TaiCase {
-    const char* text;
+    const char *text;
     int result;
-    const char* file;
+    const char *file;
     int level, size, flags, timer;
 };
 
 class LogTai : public testing::TestWithParam<TaiCase> {};
 
 TEST_P(LogTai, ReadsSettings) {
-    const TaiCase& c = GetParam();
+    const TaiCase &c = GetParam();
     std::vector<char> buf(c.text, c.text + std::strlen(c.text) + 1);
-    char* fields[100];
+    char *fields[100];
     int n = str2fields(buf.data(), 100, fields, nullptr);
     ASSERT_GE(n, 0);
     LogRecord r{};
@@ -175,11 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Log, TaiSetsTag) {
     char text[] = "m.log hdr=QQ-0000";
-    char* fields[10];
+    char *fields[10];
     int n = str2fields(text, 10, fields, nullptr);
     LogRecord r{};
     EXPECT_EQ(1, lg_tai(n, fields, &r));
     EXPECT_STREQ("QQ-0000", r.tag);
 }
 
-}  // namespace
+} // namespace

@@ -16,9 +16,9 @@ class NsLive : public testing::Test {
   protected:
     void SetUp() override {
         chanlog.fd = -1;
-        mlfullname = const_cast<char*>("gull.shore.example");
+        mlfullname = const_cast<char *>("gull.shore.example");
     }
-    std::string getmx(const char* name, int* r) {
+    std::string getmx(const char *name, int *r) {
         struct in_addr a[kNsMaxAddrs];
         int count = 0;
         *r = ns_getmx(name, &count, a, kNsMaxAddrs);
@@ -56,4 +56,4 @@ TEST_F(NsLive, CanonicalNameAndChannelTable) {
     EXPECT_STREQ("127.0.0.3", value);
 }
 
-}  // namespace
+} // namespace

@@ -23,39 +23,45 @@ struct Fake {
     std::map<std::string, std::vector<std::string>> hosts;
     std::map<std::string, bool> temporary;
     int queries = 0;
-    int send_result = 0;     // -1 or -2 to fail
-    size_t cut = SIZE_MAX;   // answer length limit
+    int send_result = 0;   // -1 or -2 to fail
+    size_t cut = SIZE_MAX; // answer length limit
 } fake;
 
-int fake_query(const char* name, int type, unsigned char* answer, int anslen) {
+int fake_query(const char *name, int type, unsigned char *answer, int anslen) {
     fake.queries++;
-    if (fake.send_result) return fake.send_result;
+    if (fake.send_result)
+        return fake.send_result;
     DnsAnswer a;
     std::string lname = name;
-    for (char& ch : lname) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char &ch : lname)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     auto it = fake.answers.find({lname, type});
-    if (it != fake.answers.end()) a = it->second;
-    else a.rcode = ns_r_nxdomain;
+    if (it != fake.answers.end())
+        a = it->second;
+    else
+        a.rcode = ns_r_nxdomain;
     std::vector<unsigned char> m = dns_build_answer(7, name, type, a);
     size_t n = std::min({m.size(), fake.cut, static_cast<size_t>(anslen)});
     std::memcpy(answer, m.data(), n);
     return static_cast<int>(n);
 }
 
-int fake_hosts(const char* name, struct in_addr* out, int max, bool* temporary) {
+int fake_hosts(const char *name, struct in_addr *out, int max, bool *temporary) {
     *temporary = fake.temporary.count(name) > 0;
     int n = 0;
     auto it = fake.hosts.find(name);
-    if (it == fake.hosts.end()) return 0;
-    for (const std::string& a : it->second)
-        if (n < max) inet_pton(AF_INET, a.c_str(), &out[n++]);
+    if (it == fake.hosts.end())
+        return 0;
+    for (const std::string &a : it->second)
+        if (n < max)
+            inet_pton(AF_INET, a.c_str(), &out[n++]);
     return n;
 }
 
-DnsRecord mx(const std::string& owner, int pref, const std::string& host) {
+DnsRecord mx(const std::string &owner, int pref, const std::string &host) {
     return DnsRecord{owner, ns_t_mx, host, pref};
 }
-DnsRecord cname(const std::string& owner, const std::string& target) {
+DnsRecord cname(const std::string &owner, const std::string &target) {
     return DnsRecord{owner, ns_t_cname, target, 0};
 }
 
@@ -68,15 +74,15 @@ class Ns : public testing::Test {
         NsResolver r{fake_query, fake_hosts};
         ns_set_resolver(&r);
         ns_cache_clear();
-        mlfullname = const_cast<char*>("gull.shore.example");
-        mlocfullname = const_cast<char*>("");
+        mlfullname = const_cast<char *>("gull.shore.example");
+        mlocfullname = const_cast<char *>("");
     }
     void TearDown() override {
         ns_set_resolver(nullptr);
         mlfullname = mlocfullname = nullptr;
     }
     // ns_getmx's addresses as text.
-    std::string getmx(const char* name, int* result) {
+    std::string getmx(const char *name, int *result) {
         struct in_addr a[kNsMaxAddrs];
         int count = -1;
         *result = ns_getmx(name, &count, a, kNsMaxAddrs);
@@ -87,7 +93,7 @@ class Ns : public testing::Test {
         }
         return out;
     }
-    void host(const std::string& name, std::vector<std::string> addrs) { fake.hosts[name] = addrs; }
+    void host(const std::string &name, std::vector<std::string> addrs) { fake.hosts[name] = addrs; }
 };
 
 TEST_F(Ns, ExchangersInPreferenceOrderTwoAddressesEach) {
@@ -104,9 +110,9 @@ TEST_F(Ns, ExchangersInPreferenceOrderTwoAddressesEach) {
 }
 
 TEST_F(Ns, LocalHostCutsWorseExchangers) {
-    fake.answers[{"d.example", ns_t_mx}].answers = {
-        mx("d.example", 10, "GULL.shore.example"), mx("d.example", 5, "a.example"),
-        mx("d.example", 20, "c.example")};
+    fake.answers[{"d.example", ns_t_mx}].answers = {mx("d.example", 10, "GULL.shore.example"),
+                                                    mx("d.example", 5, "a.example"),
+                                                    mx("d.example", 20, "c.example")};
     host("a.example", {"10.0.0.1"});
     host("c.example", {"10.0.0.6"});
     int r;
@@ -119,7 +125,7 @@ TEST_F(Ns, LocalHostCutsWorseExchangers) {
 }
 
 TEST_F(Ns, ElevenExchangersKeepTheTenBest) {
-    DnsAnswer& a = fake.answers[{"many.example", ns_t_mx}];
+    DnsAnswer &a = fake.answers[{"many.example", ns_t_mx}];
     for (int i = 11; i >= 1; i--) {
         std::string h = "h" + std::to_string(i) + ".example";
         a.answers.push_back(mx("many.example", i, h));
@@ -158,10 +164,11 @@ struct FailCase {
 class NsFail : public Ns, public testing::WithParamInterface<FailCase> {};
 
 TEST_P(NsFail, ResultCodes) {
-    const FailCase& c = GetParam();
+    const FailCase &c = GetParam();
     fake.answers[{"x.example", ns_t_mx}].rcode = c.rcode;
     fake.send_result = c.send;
-    if (c.temporary_host) fake.temporary["x.example"] = true;
+    if (c.temporary_host)
+        fake.temporary["x.example"] = true;
     int r;
     getmx("x.example", &r);
     EXPECT_EQ(c.want, r);
@@ -187,8 +194,9 @@ TEST_F(Ns, CutAnswersNeverReadPastTheirEnd) {
     fake.answers[{"shore.example", ns_t_mx}].answers = {mx("shore.example", 5, "a.example"),
                                                         cname("shore.example", "b.example")};
     host("a.example", {"10.0.0.1"});
-    size_t full = dns_build_answer(7, "shore.example", ns_t_mx,
-                                   fake.answers[{"shore.example", ns_t_mx}]).size();
+    size_t full =
+        dns_build_answer(7, "shore.example", ns_t_mx, fake.answers[{"shore.example", ns_t_mx}])
+            .size();
     for (size_t cut = 0; cut < full; cut++) {
         fake.cut = cut;
         int r;
@@ -240,6 +248,29 @@ TEST_F(Ns, FetchCachesAnswersAndFailures) {
     EXPECT_STREQ("(ERROR)", value);
 }
 
+TEST_F(Ns, ChannelSearchAsksTheNameServiceOnce) {
+    Table t_a{"smtp", "", "", 0, 0, TB_NS | TB_CHANNEL};
+    Table t_b{"smtp2", "", "", 0, 0, TB_NS | TB_CHANNEL};
+    Channel a{}, b{};
+    a.ch_name = "smtp";
+    a.ch_table = &t_a;
+    b.ch_name = "smtp2";
+    b.ch_table = &t_b;
+    ch_list[0] = &a;
+    ch_list[1] = &b;
+    ch_list[2] = nullptr;
+    fake.answers[{"far.example", ns_t_mx}].answers = {mx("far.example", 5, "a.example")};
+    host("a.example", {"10.0.0.1"});
+    char host1[] = "far.example";
+    EXPECT_EQ(&b, h2chan(host1, 2));
+    EXPECT_EQ(1, fake.queries);
+    fake.answers[{"down.example", ns_t_mx}].rcode = ns_r_servfail;
+    char host2[] = "down.example";
+    EXPECT_EQ(-2, sk_code(h2chan(host2, 1)));
+    char host3[] = "none.example";
+    EXPECT_EQ(-1, sk_code(h2chan(host3, 1)));
+}
+
 TEST_F(Ns, ErrorCodes) {
     unsigned char a[12] = {};
     a[3] = ns_r_servfail;
@@ -248,4 +279,4 @@ TEST_F(Ns, ErrorCodes) {
     EXPECT_EQ(-1, ns_error(a));
 }
 
-}  // namespace
+} // namespace

@@ -31,7 +31,7 @@ class TableDb : public testing::Environment {
     TempDir dir;
     std::string path;
 };
-TableDb* db = static_cast<TableDb*>(testing::AddGlobalTestEnvironment(new TableDb));
+TableDb *db = static_cast<TableDb *>(testing::AddGlobalTestEnvironment(new TableDb));
 
 Table t_local{"local", "", "", 0, 0, 0};
 Table t_uucp{"uucp", "", "", 0, 0, 0};
@@ -86,9 +86,9 @@ TEST_F(Tables, K2valWalksValuesOfOneTable) {
 }
 
 struct ChanCase {
-    const char* host;
+    const char *host;
     int nth;
-    const char* want;  // channel name, "LOCAL" for null, "-1"
+    const char *want; // channel name, "LOCAL" for null, "-1"
 };
 
 class H2chan : public Tables, public testing::WithParamInterface<ChanCase> {};
@@ -100,13 +100,13 @@ TEST_P(H2chan, FindsNthChannel) {
     uucp.ch_name = "uucp";
     uucp.ch_table = &t_uucp;
     smtp.ch_name = "smtp";
-    smtp.ch_table = &t_smtp_upper;  // channel tables match regardless of case
+    smtp.ch_table = &t_smtp_upper; // channel tables match regardless of case
     ch_list[0] = &local;
     ch_list[1] = &uucp;
     ch_list[2] = &smtp;
     ch_list[3] = nullptr;
     std::string host = GetParam().host;
-    Channel* c = h2chan(&host[0], GetParam().nth);
+    Channel *c = h2chan(&host[0], GetParam().nth);
     std::string got = sk_code(c) ? std::to_string(sk_code(c)) : c ? c->ch_name : "LOCAL";
     EXPECT_EQ(GetParam().want, got);
 }
@@ -116,4 +116,4 @@ INSTANTIATE_TEST_SUITE_P(Hosts, H2chan,
                                          ChanCase{"tern", 3, "-1"}, ChanCase{"gull", 1, "LOCAL"},
                                          ChanCase{"petrel", 1, "-1"}));
 
-}  // namespace
+} // namespace

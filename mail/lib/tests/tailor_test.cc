@@ -18,18 +18,19 @@ class Tailor : public testing::Test {
   protected:
     void SetUp() override {
         settings_defaults();
-        chanlog = LogRecord{"chan.log", "UA-0000", LLOG_FST, 40, LLOGCLS | LLOGWAT, 0, 0, 0,
-                            nullptr};
+        chanlog =
+            LogRecord{"chan.log", "UA-0000", LLOG_FST, 40, LLOGCLS | LLOGWAT, 0, 0, 0, nullptr};
         logptr = &chanlog;
     }
-    void init(const std::string& text) {
+    void init(const std::string &text) {
         std::string why;
         ASSERT_TRUE(tailor_fixture_write(text, &why)) << why;
         skerry_init("tobrin");
     }
-    static int count(Channel** list) {
+    static int count(Channel **list) {
         int n = 0;
-        while (list[n]) n++;
+        while (list[n])
+            n++;
         return n;
     }
 };
@@ -96,7 +97,7 @@ TEST_F(Tailor, TablesDomainsChannels) {
     EXPECT_STREQ("local", tb_list[0]->tb_name);
     EXPECT_STREQ("Local hosts", tb_list[0]->tb_show);
     EXPECT_EQ(TB_NS | TB_CHANNEL, tb_list[1]->tb_flags);
-    Table* made = tb_nm2struct("SHORETBL");
+    Table *made = tb_nm2struct("SHORETBL");
     ASSERT_EQ(0, sk_code(made));
     EXPECT_EQ(0, made->tb_flags);
     ASSERT_NE(nullptr, dm_list[0]);
@@ -106,10 +107,10 @@ TEST_F(Tailor, TablesDomainsChannels) {
     EXPECT_EQ(tb_list[0], dm_list[1]->dm_table);
 
     ASSERT_EQ(2, count(ch_list));
-    Channel* local = ch_list[0];
-    EXPECT_STREQ("lq", local->ch_queue);  // the second entry replaced the first
+    Channel *local = ch_list[0];
+    EXPECT_STREQ("lq", local->ch_queue); // the second entry replaced the first
     EXPECT_EQ(chanlog.level, local->ch_loglevel);
-    Channel* smtp = ch_list[1];
+    Channel *smtp = ch_list[1];
     EXPECT_EQ(CH_PSV, smtp->ch_access);
     EXPECT_EQ(tb_list[1], smtp->ch_table);
     EXPECT_EQ(300, smtp->ch_ttl);
@@ -144,7 +145,7 @@ TEST_F(Tailor, DialEntries) {
     ASSERT_NE(nullptr, dial_lines[0]);
     EXPECT_EQ(13, dial_lines[0]->dl_speed);
     EXPECT_EQ(15, dial_lines[1]->dl_speed);
-    EXPECT_EQ(nullptr, dial_lines[2]);  // no such speed
+    EXPECT_EQ(nullptr, dial_lines[2]); // no such speed
     EXPECT_EQ(017, dial_badin[7]);
     EXPECT_EQ(0x8000, dial_badout[7]);
     EXPECT_EQ(LLOG_GEN, phlog.level);
@@ -162,15 +163,16 @@ using TailorDeathTest = Tailor;
 
 TEST_F(TailorDeathTest, TooManyFieldsIsFatal) {
     std::string entry = "msig";
-    for (int i = 0; i < 98; i++) entry += " f";
-    EXPECT_DEATH(init(entry + "\n"),
-                 "err \\[ ABEND \\(MECH\\) \\] Error processing tailoring file "
-                 "'/usr/norvane/skerry/skerrytailor'");
+    for (int i = 0; i < 98; i++)
+        entry += " f";
+    EXPECT_DEATH(init(entry + "\n"), "err \\[ ABEND \\(MECH\\) \\] Error processing tailoring file "
+                                     "'/usr/norvane/skerry/skerrytailor'");
 }
 
 TEST_F(TailorDeathTest, NinetyEightFieldsAreFine) {
     std::string entry = "msig";
-    for (int i = 0; i < 97; i++) entry += " f";
+    for (int i = 0; i < 97; i++)
+        entry += " f";
     init(entry + "\n");
     EXPECT_STREQ("f", msig);
 }
@@ -179,9 +181,8 @@ TEST_F(TailorDeathTest, MissingFileIsFatal) {
     std::string why;
     ASSERT_TRUE(tailor_fixture_write("", &why)) << why;
     ASSERT_TRUE(tailor_fixture_remove(&why)) << why;
-    EXPECT_DEATH(skerry_init("quorlen"),
-                 "err \\[ ABEND \\(FIO\\) \\] Can't access tailoring file "
-                 "'/usr/norvane/skerry/skerrytailor'");
+    EXPECT_DEATH(skerry_init("quorlen"), "err \\[ ABEND \\(FIO\\) \\] Can't access tailoring file "
+                                         "'/usr/norvane/skerry/skerrytailor'");
 }
 
-}  // namespace
+} // namespace
