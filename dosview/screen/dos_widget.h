@@ -63,6 +63,3 @@ void DOSButton(Widget w, XtPointer closure, XEvent* event, Boolean* cont);
 int change_font(int first);
 void check_codepage(unsigned codepage);
 Cursor make_cursor(const char* name, Pixel fg, Pixel bg);
-int cursor_glyph(const char* name);
-// Builds "<first 7 characters of base><code page>".
-void codepage_font_name(const char* base, unsigned codepage, char* out, size_t size);

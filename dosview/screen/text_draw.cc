@@ -10,6 +10,7 @@
 #include "screen_glue.h"
 #include "trace.h"
 #include "valo.h"
+#include "widget_util.h"
 
 Colormap dos_colormap = None;
 Colormap default_colormap = None;
@@ -93,11 +94,6 @@ void draw_run(Widget w, const char* chars, int count, unsigned long value) {
     d.text_col = std::min(d.text_col + count, d.last_col);
 }
 
-unsigned long cursor_value(unsigned long v, bool one_bit) {
-    if (one_bit) return v ^ V_REVERSE;
-    return ((v & 0x0F) << 4) | ((v & 0xF0) >> 4);
-}
-
 void cursor_toggle(Widget w, int show) {
     DOSPart& d = dos_part(w);
     TextScreen& s = text_screen();
@@ -152,18 +148,6 @@ void wait_exposure(Widget w) {
     // its graphics exposures come through the ordinary dispatch.
     XIfEvent(d.display, &ev, is_exposure, reinterpret_cast<XPointer>(&win));
     if ((ev.type == Expose || ev.type == GraphicsExpose) && HandleExpose(w, &ev)) d.cursor_shown = 0;
-}
-
-bool expose_cells(int x, int y, int width, int height, int border, int cw, int ch, int last_row,
-                  int last_col, CellRect* out) {
-    int row = std::max((y - border) / ch, 0);
-    int col = std::max((x - border) / cw, 0);
-    int nrows = (y + height - border - 1) / ch - row + 1;
-    int ncols = (x + width - border - 1) / cw - col + 1;
-    nrows = std::min(nrows, last_row - row + 1);
-    ncols = std::min(ncols, last_col - col + 1);
-    *out = {row, col, nrows, ncols};
-    return nrows >= 1 && ncols >= 1;
 }
 
 int HandleExpose(Widget w, XEvent* ev) {

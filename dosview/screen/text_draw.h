@@ -38,13 +38,3 @@ void map_pixels(Widget w, int use_dos_colormap);
 void SetColormap(Widget w, int use_dos_colormap);
 void defcolor_func(Widget w, XtPointer client, XtPointer call);
 void doscolor_func(Widget w, XtPointer client, XtPointer call);
-
-// The cells an expose rectangle covers, cut to the text area; false when
-// it covers none. Pure, for tests.
-struct CellRect {
-    int row, col, nrows, ncols;
-};
-bool expose_cells(int x, int y, int width, int height, int border, int cw, int ch, int last_row,
-                  int last_col, CellRect* out);
-// The drawing value with foreground and background exchanged (the cursor).
-unsigned long cursor_value(unsigned long value, bool one_bit);
