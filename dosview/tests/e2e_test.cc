@@ -27,7 +27,9 @@ class Session {
     Session(const std::vector<std::string>& opts, const std::string& display) {
         char t[] = "/tmp/valo_e2e.XXXXXX";
         dir = mkdtemp(t);
-        std::vector<std::string> argv = {kBin + "/rondel-sim"};
+        std::vector<std::string> argv =
+            xh::fixed_paths_prefix(std::string(SUITE_BUILD_DIR) + "/valo-mounts.txt");
+        argv.push_back(kBin + "/rondel-sim");
         argv.insert(argv.end(), opts.begin(), opts.end());
         std::vector<std::string> env = {"VALO_LOG=" + dir + "/valo.log:1fff",
                                         display.empty() ? "-DISPLAY" : "DISPLAY=" + display};

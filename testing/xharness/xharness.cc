@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace xh {
 
@@ -255,6 +257,19 @@ bool save_png(const std::string& display, Window w, const std::string& path) {
     run({"convert", xwd, path}, &st);
     unlink(xwd.c_str());
     return st == 0;
+}
+
+std::vector<std::string> fixed_paths_prefix(const std::string& mounts_file) {
+    std::vector<std::string> w = {std::string(SUITE_SOURCE_DIR) + "/testing/nsrun/nsrun"};
+    std::ifstream f(mounts_file);
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream in(line);
+        std::string src, dst;
+        if (in >> src >> dst) w.insert(w.end(), {"--bind", src, dst});
+    }
+    w.push_back("--");
+    return w;
 }
 
 }  // namespace xh

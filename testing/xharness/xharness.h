@@ -78,6 +78,11 @@ Image grab(Display* dpy, Window w);
 // A PNG of the window through xwd and ImageMagick, for a person to look at.
 bool save_png(const std::string& display, Window w, const std::string& path);
 
+// The words that run a command in a private mount namespace where each
+// "build-path fixed-path" line of `mounts_file` shows the build's file at
+// its fixed system path (nsrun). Ends with "--": append the command.
+std::vector<std::string> fixed_paths_prefix(const std::string& mounts_file);
+
 // Polls `cond` every 20 ms until it is true or the time is out.
 bool eventually(int timeout_ms, const std::function<bool()>& cond);
 
