@@ -175,6 +175,9 @@ int lock_fix_keys(int dos_leds, unsigned ss, int keys[3]) {
 }
 
 void fix_dos_leds() {
+    // Send what is queued first: a lock key still in the ring would make
+    // the LEDs read now out of date.
+    vkbdwrite();
     int leds = query_dos_leds();
     TRACE(T_KEYS, "fix_dos_leds: current-dosled=%x sss=%x\n", leds, saved_ss);
     int keys[3];

@@ -9,6 +9,10 @@
 #include "trace.h"
 #include "valo.h"
 
+// Weak until the DOS widget is linked: without it there is no button
+// handler to swap.
+void DOSButton(Widget, XtPointer, XEvent*, Boolean*) __attribute__((weak));
+
 MouseState mse;
 Cursor focus_cursor = None;
 
@@ -186,7 +190,8 @@ void focus_func(Widget, XtPointer, XtPointer) {
         mse.last_x = wx;
         mse.last_y = wy;
     }
-    XtRemoveEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
+    if (DOSButton)
+        XtRemoveEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
     XtAddEventHandler(dos_widget, kFocusedMask, False, mouseEventHandler, nullptr);
     grab_dos_pointer(0);
     valoState |= FOCUS;
@@ -196,7 +201,8 @@ void unfocus_func(Widget, XtPointer, XtPointer) {
     XUngrabPointer(dos_display(), CurrentTime);
     valoState &= ~FOCUS;
     XtRemoveEventHandler(dos_widget, kFocusedMask, False, mouseEventHandler, nullptr);
-    XtAddEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
+    if (DOSButton)
+        XtAddEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
     popdown_menu();
     regrab_pending = 0;
 }
