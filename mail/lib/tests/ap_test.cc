@@ -7,6 +7,7 @@
 
 #include "skerry/log.h"
 #include "skerry/settings.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -248,6 +249,31 @@ TEST(Ap, TreePrimitives) {
     ap_sqdelete(a);
     EXPECT_EQ(words, a->ap_next);
     ap_freetree(a);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Ap, FileSourceReadsLinesAsAddresses) {
+    chanlog.fd = -1;
+    TempDir dir;
+    std::string f = dir.write("list", "a@b\nName <c@d>\n\n");
+    ASSERT_EQ(0, ap_fpush(f.c_str()));
+    std::string got;
+    for (int i = 0; i < 5; i++) {
+        ApNode t = nullptr;
+        int r = ap_parse1(&t);
+        got += std::to_string(r) + ":" + tree_text(t) + ";";
+        ap_freetree(t);
+        if (r != 0)
+            break;
+    }
+    ap_fpop();
+    EXPECT_EQ("0:local=a domain=b;0:name=Name local=c domain=d >;1:;", got);
+    EXPECT_EQ(-1, ap_fpush(dir.file("missing").c_str()));
+    // The text source is back in use.
+    EXPECT_EQ("local=x domain=y", parse_all("x@y"));
 }
 
 } // namespace
