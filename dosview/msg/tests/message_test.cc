@@ -135,6 +135,8 @@ const CopyCase kCopyCases[] = {
      false, nullptr},
     {"a directory gets nothing", [] { std::filesystem::create_directory(kCopyFile); }, false,
      nullptr},
+    {"a pipe neither blocks nor gets the copy", [] { ASSERT_EQ(mkfifo(kCopyFile, 0666), 0); },
+     false, nullptr},
 };
 
 class CopyFile : public MsgTest, public ::testing::WithParamInterface<CopyCase> {};
@@ -145,11 +147,11 @@ TEST_P(CopyFile, FirstMessageOfTheRun) {
     Captured out;
     show_message("CODESET_USE", 0, out.fp, "%s", "one");
     show_message("CODESET_USE", 0, out.fp, "%s", "two");
-    std::string copy = slurp(kCopyFile);
+    struct stat st;
+    std::string copy = lstat(kCopyFile, &st) == 0 && S_ISREG(st.st_mode) ? slurp(kCopyFile) : "";
     std::string both = out.text();
     if (GetParam().copied) {
         EXPECT_EQ(copy, both);
-        struct stat st;
         ASSERT_EQ(lstat(kCopyFile, &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_uid, geteuid());
