@@ -120,6 +120,27 @@ TEST(Log, CycleLogStartsOverAtTheTopOnce) {
     EXPECT_LE(text.size(), 26u * 1024);
 }
 
+TEST(Log, TimedLogReopensAfterItsTimer) {
+    TempDir t;
+    std::string f = t.write("g.log", "");
+    LogRecord r = make_record(f, LLOGWAT | LLOGTMD, 0);
+    r.timer = 60;
+    lg_log(&r, LLOG_GEN, "before");
+    ASSERT_GT(r.fd, 0);
+    // The file is moved aside and a new one laid in its place.
+    ASSERT_EQ(0, std::rename(f.c_str(), t.file("g.old").c_str()));
+    t.write("g.log", "");
+    lg_log(&r, LLOG_GEN, "within the timer");
+    r.opened -= 61;
+    lg_log(&r, LLOG_GEN, "after the timer");
+    lg_close(&r);
+    std::string old = TempDir::read(t.file("g.old"));
+    std::string fresh = TempDir::read(f);
+    EXPECT_NE(std::string::npos, old.find("within the timer"));
+    EXPECT_EQ(std::string::npos, old.find("after the timer"));
+    EXPECT_NE(std::string::npos, fresh.find("after the timer"));
+}
+
 TEST(Log, TagTakesProgramNameAndPid) {
     LogRecord r{};
     std::snprintf(r.tag, sizeof r.tag, "UA-0000");
