@@ -273,3 +273,56 @@ TEST_F(QovDamage, FileCutAtEveryLengthNeverReadsPastIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using QovOpenEnv = CatalogDir;
+
+// The environment's language and template are tried before the caller's.
+TEST_F(QovOpenEnv, TriesEnvironmentPairsFirst) {
+    put("env/De.8859", "top ENVDE\nK \"x\"\n");
+    put("given/De.8859", "top GIVENDE\nK \"x\"\n");
+    put("given/En.8859", "top GIVENEN\nK \"x\"\n");
+    std::string env_tmpl = dir + "/env/%L.%C", given = dir + "/given/%L.%C";
+    struct Case {
+        const char* lang;  // null: unset
+        bool set_nlspath;
+        const char* top;
+    };
+    const Case cases[] = {
+        {"De", true, "ENVDE"},      // (env language, env template)
+        {"De", false, "GIVENDE"},   // (env language, given template)
+        {nullptr, true, "GIVENEN"},  // En is in neither env folder: the given pair
+        {"Fr", true, "GIVENEN"},
+    };
+    for (const Case& c : cases) {
+        if (c.lang) setenv("LANG", c.lang, 1);
+        else unsetenv("LANG");
+        if (c.set_nlspath) setenv("NLSPATH", env_tmpl.c_str(), 1);
+        else unsetenv("NLSPATH");
+        int h = qov_open_env("x", "En", given.c_str());
+        ASSERT_GE(h, 0) << c.top;
+        QovCatalog* cat;
+        uint32_t off;
+        int size;
+        EXPECT_EQ(qov_find_key(c.top, &cat, &off, &size), 1) << c.top;
+        qov_close(h);
+    }
+    unsetenv("LANG");
+    unsetenv("NLSPATH");
+    EXPECT_EQ(qov_open_env("x", "It", given.c_str()), -1);
+}
+
+TEST_F(QovOpenEnv, DupMessageIsTheCallersCopy) {
+    put("msgs/En.8859", "top T\nK \"text\"\n");
+    ASSERT_GE(open_cat(), 0);
+    char* a = qov_dup_message("T.K", "d");
+    char* b = qov_dup_message("T.NONE", "d");
+    qov_get_message("T.K", "other");  // reuses the scratch buffer
+    EXPECT_STREQ(a, "text");
+    EXPECT_STREQ(b, "d");
+    std::free(a);
+    std::free(b);
+}
+
+}  // namespace
