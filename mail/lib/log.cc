@@ -202,8 +202,9 @@ void lg_tag(LogRecord *rec, const char *name) {
     lg_close(rec);
 }
 
+// Closing makes the log ready to open again, even one that was off.
 void lg_close(LogRecord *rec) {
-    if (!rec || rec->fd == -1)
+    if (!rec)
         return;
     bool was_open = rec->fd > 0;
     rec->fd = 0;
