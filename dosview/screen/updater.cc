@@ -22,8 +22,10 @@ void put_cell(TextScreen& s, int row, int col, uint16_t cell) {
     s.CursorCol++;
 }
 
+// A row of the screen in a snapshot; null for a row outside the screen
+// (the snapshot holds nothing current there).
 const uint16_t* snap_row(const TextScreen& s, const Snapshot* snap, int row) {
-    if (row < 0 || row >= kMaxRows || (row + 1) * s.columns > kMaxCells) return nullptr;
+    if (row < 0 || row >= s.rows || (row + 1) * s.columns > kMaxCells) return nullptr;
     return snap->cells + row * s.columns;
 }
 
@@ -131,7 +133,7 @@ void scr_fix(TextScreen& s, int newrow, int oldrow, int count) {
 }
 
 void write_new_line(TextScreen& s, int src, int wrow, int count) {
-    const uint16_t* row = src < s.rows ? snap_row(s, s.cur, src) : nullptr;
+    const uint16_t* row = snap_row(s, s.cur, src);
     if (!row) {
         TRACE(T_GENERAL, "ERR:write_new_line row=%d", src);
         return;
@@ -287,12 +289,9 @@ void redraw_rect(TextScreen& s, int row, int col, int nrows, int ncols) {
             const uint16_t* cells = snap_row(s, src, sr);
             move_to(s, r, col);
             for (int c = col; c < col + ncols; c++) {
-                if (cells && c < s.columns) {
-                    put_cell(s, r, c, cells[c]);
-                } else {
-                    run_putc(s, ' ');
-                    s.CursorCol++;
-                }
+                // Cells off the screen (the border strip, 40-column mode)
+                // are blanks, as a cleared window shows them.
+                put_cell(s, r, c, cells && c < s.columns ? cells[c] : 0x0720);
             }
         }
     }

@@ -34,7 +34,7 @@ struct ScrollState {
 };
 
 struct TextScreen {
-    Snapshot snaps[2];
+    Snapshot snaps[2] = {};
     Snapshot* cur = &snaps[1];  // the new snapshot: the screen being drawn
     Snapshot* old = &snaps[0];
     int rows = 25, columns = 80;

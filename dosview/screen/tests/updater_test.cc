@@ -224,6 +224,20 @@ TEST(Updater, NulAndFFShowAsSpacesInUpdatesAndExposes) {
     EXPECT_EQ(rig.w.shown(1, 2), "y/7/0");
 }
 
+TEST(Updater, ExposedCellsOffTheScreenAreBlank) {
+    Rig rig;
+    rig.columns = 40;
+    rig.cls(0x1e);
+    rig.update();
+    // Whatever lies in the snapshot past the screen is not shown.
+    for (int i = 40 * 25; i < kMaxCells; i++) rig.s->cur->cells[i] = 0x3041;
+    rig.w.clear_window();
+    redraw_rect(*rig.s, 0, 0, 26, 80);
+    for (int c = 0; c < 80; c++) EXPECT_EQ(rig.w.shown(25, c), "bg0") << c;
+    EXPECT_EQ(rig.w.shown(0, 39), "bg1");
+    EXPECT_EQ(rig.w.shown(0, 40), "bg0");
+}
+
 TEST(Updater, ScrollThatDoesNotPayIsRedrawnInPlace) {
     Rig rig;
     rig.lines(0);
