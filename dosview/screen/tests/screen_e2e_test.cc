@@ -33,7 +33,7 @@ class Session {
         argv.insert(argv.end(), extra.begin(), extra.end());
         std::vector<std::string> env = {"DISPLAY=" + x.display(), "LANG=En", "ZEBPATH=" VALO_ZEB_DIR,
                                         "XFILESEARCHPATH=" + ad.substr(0, ad.rfind('/')) + "/%N",
-                                        "VALO_LOG=" + log() + ":1080", "-XENVIRONMENT", "-XAPPLRESDIR"};
+                                        "VALO_LOG=" + log() + ":10c0", "-XENVIRONMENT", "-XAPPLRESDIR"};
         if (!sim.spawn(argv, env, true)) return false;
         if (ask("wait-ready 10") != "ok ready") return false;
         win = xh::find_window(x.dpy(), "DOS", 10000);
@@ -134,6 +134,34 @@ TEST(ScreenE2E, BoxDrawingComesFromTheCodePageFont) {
     };
     EXPECT_TRUE(full_line(0));   // joins its neighbour across the whole cell
     EXPECT_FALSE(full_line(2));  // a hyphen does not
+}
+
+TEST(ScreenE2E, CodePageChangeLoadsItsFontAndRedraws) {
+    Session s;
+    ASSERT_TRUE(s.start("vga"));
+    // 0x9B is o-slash in code page 850 and the cent sign in 437.
+    s.ask("text 0 0 07 \x9b");
+    s.ask("cursor 5 0");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(s.cell_is(0, 0, {kGray, kBlack}));
+    std::vector<uint32_t> cp850 = s.cell(s.grab(), 0, 0);
+    // The record's code page is looked at when the record has news.
+    EXPECT_EQ(s.ask("set codepage 437"), "ok");
+    EXPECT_EQ(s.ask("text 2 0 07 chcp 437"), "ok");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_TRUE(xh::eventually(5000, [&] { return s.cell(s.grab(), 0, 0) != cp850; }));
+    EXPECT_EQ(s.count_in_log("change_font(0) to '437' 6x13pc437"), 1);
+    std::vector<uint32_t> cp437 = s.cell(s.grab(), 0, 0);
+    // No font for 999: the old one stays. 1000 is no code page at all.
+    for (const char* cp : {"999", "1000"}) {
+        EXPECT_EQ(s.ask(std::string("set codepage ") + cp), "ok");
+        EXPECT_EQ(s.ask(std::string("text 2 0 07 chcp ") + cp), "ok");
+        EXPECT_EQ(s.ask("update wait"), "ok released");
+    }
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_EQ(s.count_in_log("Can't find font for codepage '999'"), 1);
+    EXPECT_EQ(s.count_in_log("change_font(0) to '1000'"), 0);
+    EXPECT_EQ(s.cell(s.grab(), 0, 0), cp437);
 }
 
 TEST(ScreenE2E, FullScreenScrollIsOneCopyAndDrawnRight) {
