@@ -22,18 +22,19 @@ constexpr uint32_t kBlack = 0x000000, kBlue = 0x0000AA, kRed = 0xAA0000, kGray =
 
 class Session {
   public:
-    bool start(const std::string& adapter, const std::vector<std::string>& extra = {}) {
+    bool start(const std::string& adapter, const std::vector<std::string>& extra_env = {},
+               const std::string& screen = "1024x768x24") {
         char t[] = "/tmp/valo_screen_e2e.XXXXXX";
         if (!mkdtemp(t)) return false;
         dir = t;
-        if (!x.start({"-fp", std::string(VALO_FONT_DIR) + ",/usr/share/fonts/X11/misc,built-ins"}))
+        if (!x.start({"-fp", std::string(VALO_FONT_DIR) + ",/usr/share/fonts/X11/misc,built-ins"}, screen))
             return false;
         std::string ad = VALO_APPDEFAULTS;
         std::vector<std::string> argv = {kBin + "/rondel-sim", "--adapter", adapter};
-        argv.insert(argv.end(), extra.begin(), extra.end());
         std::vector<std::string> env = {"DISPLAY=" + x.display(), "LANG=En", "ZEBPATH=" VALO_ZEB_DIR,
                                         "XFILESEARCHPATH=" + ad.substr(0, ad.rfind('/')) + "/%N",
                                         "VALO_LOG=" + log() + ":10c0", "-XENVIRONMENT", "-XAPPLRESDIR"};
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
         if (!sim.spawn(argv, env, true)) return false;
         if (ask("wait-ready 10") != "ok ready") return false;
         win = xh::find_window(x.dpy(), "DOS", 10000);
@@ -237,6 +238,25 @@ TEST(ScreenE2E, WindowIsSizedFromTheFontIn80And40Columns) {
         EXPECT_EQ(img.width, 484) << mode;
         EXPECT_EQ(img.height, 329) << mode;
     }
+}
+
+TEST(ScreenE2E, NegativeGeometryPlacesTheWindowInTheCorner) {
+    char t[] = "/tmp/valo_screen_res.XXXXXX";
+    ASSERT_TRUE(mkdtemp(t));
+    std::string res = std::string(t) + "/resources";
+    std::ofstream(res) << "DOS*geometry: 300x300-0-0\n";
+    {
+        Session s;
+        ASSERT_TRUE(s.start("vga", {"XENVIRONMENT=" + res}));
+        XWindowAttributes a;
+        ASSERT_TRUE(xh::eventually(5000, [&] {
+            return XGetWindowAttributes(s.x.dpy(), s.win, &a) && a.x + a.width + 2 * a.border_width == 1024;
+        })) << a.x << "," << a.y << " " << a.width << "x" << a.height;
+        EXPECT_EQ(a.y + a.height + 2 * a.border_width, 768);
+        EXPECT_EQ(a.width, 484);  // the geometry's size is not used
+        EXPECT_EQ(a.height, 329);
+    }
+    (void)std::system((std::string("rm -rf ") + t).c_str());
 }
 
 }  // namespace
