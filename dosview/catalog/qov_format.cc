@@ -15,22 +15,22 @@ char* out_buf = nullptr;  // the library's output buffer
 size_t out_cap = 0;
 
 template <typename T>
-std::string format_piece(const std::string& spec, T value) {
-    int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string format_piece(const std::string& piece, T value) {
+    int n = std::snprintf(nullptr, 0, piece.c_str(), value);
     if (n < 0) return "Invalid";
     std::string s(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(&s[0], s.size(), spec.c_str(), value);
+    std::snprintf(&s[0], s.size(), piece.c_str(), value);
     s.resize(n);
     return s;
 }
 
-std::string convert(const std::string& spec, QovArgKind kind, const QovArg& a) {
+std::string convert(const std::string& piece, QovArgKind kind, const QovArg& a) {
     switch (kind) {
-    case QOV_ARG_INT: return format_piece(spec, static_cast<int>(a.i));
-    case QOV_ARG_LONG: return format_piece(spec, static_cast<long>(a.i));
-    case QOV_ARG_LLONG: return format_piece(spec, a.i);
-    case QOV_ARG_DOUBLE: return format_piece(spec, a.d);
-    case QOV_ARG_STRING: return format_piece(spec, a.s ? a.s : "<NIL>");
+    case QOV_ARG_INT: return format_piece(piece, static_cast<int>(a.i));
+    case QOV_ARG_LONG: return format_piece(piece, static_cast<long>(a.i));
+    case QOV_ARG_LLONG: return format_piece(piece, a.i);
+    case QOV_ARG_DOUBLE: return format_piece(piece, a.d);
+    case QOV_ARG_STRING: return format_piece(piece, a.s ? a.s : "<NIL>");
     default: return "Invalid";
     }
 }
