@@ -319,7 +319,28 @@ std::string segments() {
     return "screen=" + segment_state(sim.screen_shmid) + " save=" + segment_state(sim.save_shmid);
 }
 
+// Takes every pending signal. Runs before any wait for valo, so that a
+// SIGTERM valo sent before it ended is counted while its pid is known.
+bool drain_signals() {
+    bool keep_running = true;
+    signalfd_siginfo si;
+    while (read(sim.sigfd, &si, sizeof si) == sizeof si) {
+        if (si.ssi_signo == SIGCHLD) continue;
+        if (si.ssi_signo == SIGTERM && sim.valo_pid > 0 &&
+            static_cast<pid_t>(si.ssi_pid) == sim.valo_pid) {
+            sim.sigterm_from_valo = true;
+            note("SIGTERM from valo");
+        } else {
+            keep_running = false;
+        }
+    }
+    return keep_running;
+}
+
+bool stop_requested = false;
+
 void reap() {
+    if (!drain_signals()) stop_requested = true;
     int st;
     if (sim.valo_pid > 0 && waitpid(sim.valo_pid, &st, WNOHANG) == sim.valo_pid) {
         sim.valo_status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -632,7 +653,7 @@ int main(int argc, char** argv) {
     sigemptyset(&mask);
     for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&mask, s);
     sigprocmask(SIG_BLOCK, &mask, nullptr);
-    sim.sigfd = signalfd(-1, &mask, SFD_CLOEXEC);
+    sim.sigfd = signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
 
     char tmpl[] = "/tmp/rondel-sim.XXXXXX";
     if (!mkdtemp(tmpl)) {
@@ -670,21 +691,8 @@ int main(int argc, char** argv) {
         int timeout = sim.waiter.kind == Waiter::NONE ? -1 : 20;
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
         if (fds[0].revents) running = read_commands();
-        if (fds[1].revents & POLLIN) {
-            signalfd_siginfo si;
-            while (read(sim.sigfd, &si, sizeof si) == sizeof si) {
-                if (si.ssi_signo == SIGCHLD) {
-                    reap();
-                } else if (si.ssi_signo == SIGTERM && sim.valo_pid > 0 &&
-                           static_cast<pid_t>(si.ssi_pid) == sim.valo_pid) {
-                    sim.sigterm_from_valo = true;
-                    note("SIGTERM from valo");
-                } else {
-                    running = false;
-                }
-                break;
-            }
-        }
+        if (fds[1].revents & POLLIN) reap();
+        if (stop_requested) running = false;
         static const Role kListenRole[] = {R_DSP, R_KBDSTREAM, R_V86};
         for (int i = 0; i < 3; i++) {
             if (!(fds[2 + i].revents & POLLIN)) continue;
