@@ -306,5 +306,10 @@ void init_modifiers(Display* dpy) {
     resync_enabled = 1;
     saved_ss = 0;
     request_resync();
-    if (dos_widget) XtAddEventHandler(dos_widget, KeyPressMask | KeyReleaseMask, False, DOSKey, nullptr);
+    if (dos_widget) {
+        XtAddEventHandler(dos_widget, KeyPressMask | KeyReleaseMask, False, DOSKey, nullptr);
+        // A window manager gives the keyboard to the shell; keys typed while
+        // the pointer is outside the DOS window still belong to DOS.
+        if (toplevel) XtSetKeyboardFocus(toplevel, dos_widget);
+    }
 }

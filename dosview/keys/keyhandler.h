@@ -15,7 +15,8 @@ void DOSKey(Widget w, XtPointer closure, XEvent* event, Boolean* cont);
 
 // Start-up: modifier masks, LED numbers, the first lock-state check. Also
 // hooks DOSKey to the DOS widget's key events (Xt merges a second
-// registration of the same handler into the first).
+// registration of the same handler into the first) and sends the shell's
+// keyboard focus on to the DOS widget.
 void init_modifiers(Display* dpy);
 // The widget's focus handler calls this: a lock-state check is due.
 void request_resync();

@@ -28,7 +28,9 @@ class Session {
     Session(const std::vector<std::string>& opts, const std::string& display) : display_(display) {
         char t[] = "/tmp/keys_e2e.XXXXXX";
         dir = mkdtemp(t);
-        std::vector<std::string> argv = {kBin + "/rondel-sim"};
+        std::vector<std::string> argv =
+            xh::fixed_paths_prefix(std::string(SUITE_BUILD_DIR) + "/valo-mounts.txt");
+        argv.push_back(kBin + "/rondel-sim");
         argv.insert(argv.end(), opts.begin(), opts.end());
         sim.spawn(argv, {"VALO_LOG=" + dir + "/valo.log:1fff", "DISPLAY=" + display}, true,
                   dir + "/stderr");
@@ -45,11 +47,12 @@ class Session {
     }
     // Up and running, with the pointer over the window so that it has the
     // keyboard (no window manager: focus follows the pointer).
-    bool start(Display* dpy) {
+    bool start(Display* dpy, bool pointer_inside = true) {
         if (ask("wait-ready 20", 25000) != "ok ready") return false;
         ::Window w = xh::find_window(dpy, "DOS");
         if (!w || !xh::wait_mapped(dpy, w)) return false;
-        xdo({"mousemove", "--window", std::to_string(w), "200", "150"});
+        if (pointer_inside) xdo({"mousemove", "--window", std::to_string(w), "200", "150"});
+        window = w;
         return true;
     }
     void xdo(std::vector<std::string> args) {
@@ -75,6 +78,7 @@ class Session {
 
     xh::Child sim;
     std::string dir;
+    ::Window window = 0;
 
   private:
     std::string display_;
@@ -94,18 +98,46 @@ class Typing : public ::testing::Test {
 };
 xh::Xvfb* Typing::xvfb = nullptr;
 
+// Pixels of row 0, columns 4-6 (just after the prompt) that differ from the
+// window's background.
+int ink_after_prompt(Display* dpy, ::Window w) {
+    xh::Image im = xh::grab(dpy, w);
+    if (im.width < 80 || im.height < 25) return -1;
+    uint32_t bg = im.at(im.width - 1, im.height - 1);
+    int n = 0;
+    for (int y = 0; y < im.height / 25; y++)
+        for (int x = 4 * im.width / 80; x < 7 * im.width / 80; x++) n += im.at(x, y) != bg;
+    return n;
+}
+
 TEST_F(Typing, TextArrivesAsScancodesAndIsEchoed) {
     Session s({"--echo"}, xvfb->display());
     ASSERT_TRUE(s.start(xvfb->dpy())) << s.stderr_text();
+    ::Window w = xh::find_window(xvfb->dpy(), "DOS");
+    EXPECT_EQ(ink_after_prompt(xvfb->dpy(), w), 0);
     s.xdo({"type", "--delay", "20", "dir"});
     EXPECT_EQ(s.keys(6), "20 a0 17 97 13 93");
     EXPECT_EQ(s.screen_row0(), "C:\\>dir");
+    // And the window shows it.
+    EXPECT_TRUE(xh::eventually(5000, [&] { return ink_after_prompt(xvfb->dpy(), w) > 20; }));
     s.xdo({"type", "--delay", "20", " D"});
     // xdotool lets go of Shift before the letter.
     EXPECT_EQ(s.keys(8), "39 b9 2a 20 aa a0");
     EXPECT_EQ(s.screen_row0(), "C:\\>dir D");
     // The shipped keycode table is in use, not the built-in one.
     EXPECT_NE(s.trace().find("file ok.\n"), std::string::npos);
+}
+
+// As a window manager does it: the keyboard focus on the top-level window,
+// the pointer elsewhere.
+TEST_F(Typing, KeysReachDosWhenTheShellHasTheFocus) {
+    Session s({"--echo"}, xvfb->display());
+    ASSERT_TRUE(s.start(xvfb->dpy(), false)) << s.stderr_text();
+    s.xdo({"mousemove", "1000", "740"});
+    s.xdo({"windowfocus", "--sync", std::to_string(s.window)});
+    s.xdo({"type", "--delay", "20", "ver"});
+    EXPECT_EQ(s.keys(6), "2f af 12 92 13 93");
+    EXPECT_EQ(s.screen_row0(), "C:\\>ver");
 }
 
 TEST_F(Typing, BurstOfSixtyKeysArrivesWhole) {
@@ -144,23 +176,7 @@ struct KeyCase {
     const char* bytes;
 };
 
-class KeyClasses : public Typing, public ::testing::WithParamInterface<std::vector<KeyCase>> {};
-
-// One session runs the whole list, so later rows see the lock state the
-// earlier ones left.
-TEST_P(KeyClasses, GiveTheirScancodes) {
-    Session s({"--echo"}, xvfb->display());
-    ASSERT_TRUE(s.start(xvfb->dpy())) << s.stderr_text();
-    for (const KeyCase& c : GetParam()) {
-        s.xdo(c.xdo);
-        size_t n = (std::string(c.bytes).size() + 1) / 3;
-        EXPECT_EQ(s.keys(n), c.bytes) << c.what;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keyboard, KeyClasses,
-    ::testing::Values(std::vector<KeyCase>{
+const KeyCase kKeyCases[] = {
         {"escape", {"key", "Escape"}, "01 81"},
         {"right arrow", {"key", "Right"}, "e0 4d e0 cd"},
         {"left shift held over the grey arrow",
@@ -189,7 +205,19 @@ INSTANTIATE_TEST_SUITE_P(
         {"shift+grey arrow with num lock on",
          {"keydown", "Shift_L", "key", "Down", "keyup", "Shift_L"},
          "2a e0 50 e0 d0 aa"},
-    }));
+};
+
+// One session runs the whole list, so later rows see the lock state the
+// earlier ones left.
+TEST_F(Typing, EveryKeyClassGivesItsScancodes) {
+    Session s({"--echo"}, xvfb->display());
+    ASSERT_TRUE(s.start(xvfb->dpy())) << s.stderr_text();
+    for (const KeyCase& c : kKeyCases) {
+        s.xdo(c.xdo);
+        size_t n = (std::string(c.bytes).size() + 1) / 3;
+        EXPECT_EQ(s.keys(n), c.bytes) << c.what;
+    }
+}
 
 class Mouse : public Typing {};
 

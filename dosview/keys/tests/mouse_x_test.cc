@@ -20,6 +20,9 @@
 #include "wire.h"
 #include "xharness.h"
 
+// The toolkit keeps caches for the life of the process; they are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libXt.so\nleak:libXm.so\n"; }
+
 namespace {
 
 // Answers every control on its end of a sequenced-packet pair, keeping the
@@ -100,6 +103,7 @@ class FocusedMouse : public ::testing::Test {
         set_mouse_area(640, 400);
     }
     void TearDown() override {
+        if (toplevel) XtDestroyWidget(toplevel);
         if (dpy_) XtCloseDisplay(dpy_);
         XtDestroyApplicationContext(app_);
         dos_widget = toplevel = nullptr;
