@@ -140,6 +140,21 @@ TEST_F(Typing, KeysReachDosWhenTheShellHasTheFocus) {
     EXPECT_EQ(s.screen_row0(), "C:\\>ver");
 }
 
+// The menu hot key (the default ALT-d) goes to the menu: DOS sees Alt let
+// go and never the d.
+TEST_F(Typing, HotKeyIsCaughtAndNotPassedOn) {
+    Session s({"--echo"}, xvfb->display());
+    ASSERT_TRUE(s.start(xvfb->dpy())) << s.stderr_text();
+    s.xdo({"keydown", "Alt_L", "key", "d", "keyup", "Alt_L"});
+    std::string k = s.keys(2 + 6);
+    EXPECT_EQ(k.substr(0, 20), "38 38 b8 e0 38 e0 b8") << k;
+    EXPECT_EQ(k.substr(k.size() - 2), "b8") << k;
+    EXPECT_EQ(k.find("20"), std::string::npos) << k;
+    EXPECT_EQ(k.find("a0"), std::string::npos) << k;
+    EXPECT_NE(s.trace().find("Menu seq.  seqState=8\n"), std::string::npos);
+    EXPECT_EQ(s.screen_row0(), "C:\\>");
+}
+
 TEST_F(Typing, BurstOfSixtyKeysArrivesWhole) {
     Session s({"--echo"}, xvfb->display());
     ASSERT_TRUE(s.start(xvfb->dpy())) << s.stderr_text();
