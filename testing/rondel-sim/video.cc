@@ -168,8 +168,12 @@ size_t build_record(Video& v, uint8_t* out) {
         }
         std::memcpy(out + 34, v.crtc, 18);
     }
-    v.seen.assign(v.mem, v.mem + v.mem_size);
-    v.seen_cursor = cursor_address(v);
+    // A read that will come back short or fail delivers nothing: what it
+    // would have reported is still news for the next read.
+    if (v.short_reads == 0 && v.failed_reads == 0) {
+        v.seen.assign(v.mem, v.mem + v.mem_size);
+        v.seen_cursor = cursor_address(v);
+    }
     return size;
 }
 

@@ -43,7 +43,8 @@ void put_text(Video& v, int row, int col, uint8_t attr, const std::string& s);
 void clear_text(Video& v, uint8_t attr);
 void scroll_text(Video& v, int n, uint8_t attr);  // n > 0 up, n < 0 down
 // Builds the state record into out (record_size bytes) and makes the
-// current memory and cursor the "seen" state. Returns the bytes to send.
+// current memory and cursor the "seen" state, unless the read is to come
+// back short or fail. Returns the bytes to send.
 size_t build_record(Video& v, uint8_t* out);
 // `set FIELD VALUE` from the command line: false for an unknown field.
 bool set_field(Video& v, const std::string& field, long value);

@@ -240,6 +240,26 @@ TEST(ScreenE2E, WindowIsSizedFromTheFontIn80And40Columns) {
     }
 }
 
+TEST(ScreenE2E, ShortOrFailedReadIsNoChangeAndNoRelease) {
+    Session s;
+    ASSERT_TRUE(s.start("cga"));
+    s.ask("text 0 0 1e old");
+    s.ask("cursor 5 0");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(s.cell_is(0, 0, {kYellow, kBlue}));
+    for (const char* how : {"reads short 1", "reads fail 1"}) {
+        s.ask("text 0 0 4f new");
+        EXPECT_EQ(s.ask(how), "ok");
+        // The session stays held: the record never arrived whole.
+        EXPECT_EQ(s.ask("update wait"), "error timeout") << how;
+        EXPECT_TRUE(s.cell_is(0, 0, {kYellow, kBlue}, 100)) << how;
+        EXPECT_EQ(s.ask("update wait"), "ok released") << how;
+        EXPECT_TRUE(s.cell_is(0, 0, {kWhite, kRed})) << how;
+        s.ask("text 0 0 1e old");
+        EXPECT_EQ(s.ask("update wait"), "ok released");
+    }
+}
+
 TEST(ScreenE2E, NegativeGeometryPlacesTheWindowInTheCorner) {
     char t[] = "/tmp/valo_screen_res.XXXXXX";
     ASSERT_TRUE(mkdtemp(t));
