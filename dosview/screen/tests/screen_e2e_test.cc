@@ -35,7 +35,7 @@ class Session {
                                         "XFILESEARCHPATH=" + ad.substr(0, ad.rfind('/')) + "/%N",
                                         "VALO_LOG=" + log() + ":10c0", "-XENVIRONMENT", "-XAPPLRESDIR"};
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        if (!sim.spawn(argv, env, true)) return false;
+        if (!sim.spawn(argv, env, true, dir + "/stderr")) return false;
         if (ask("wait-ready 10") != "ok ready") return false;
         win = xh::find_window(x.dpy(), "DOS", 10000);
         return win != 0;
@@ -54,6 +54,12 @@ class Session {
         return line;
     }
     std::string log() const { return dir + "/valo.log"; }
+    std::string stderr_text() const {
+        std::ifstream f(dir + "/stderr");
+        std::stringstream t;
+        t << f.rdbuf();
+        return t.str();
+    }
     int count_in_log(const std::string& what) {
         std::ifstream f(log());
         std::string line;
@@ -161,6 +167,9 @@ TEST(ScreenE2E, CodePageChangeLoadsItsFontAndRedraws) {
     }
     EXPECT_EQ(s.ask("update wait"), "ok released");
     EXPECT_EQ(s.count_in_log("Can't find font for codepage '999'"), 1);
+    EXPECT_NE(s.stderr_text().find("dos: Couldn't find a font for code page '999'.\nNot changing fonts.\n"),
+              std::string::npos)
+        << s.stderr_text();
     EXPECT_EQ(s.count_in_log("change_font(0) to '1000'"), 0);
     EXPECT_EQ(s.cell(s.grab(), 0, 0), cp437);
 }
