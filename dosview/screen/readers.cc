@@ -89,10 +89,13 @@ int text_path(Pass& p) {
         break;
     default: break;
     }
+    int old_rows = rows, old_columns = columns;
     if (l.adapter != ADAPTER_MONO) columns = cols;
     // Registers can ask for more rows than the snapshot holds.
     clamp_geometry(&rows, &columns);
     cols = columns;
+    // A new text layout shares no rows with the old one: draw it whole.
+    if (rows != old_rows || columns != old_columns) force_update = 1;
     uint32_t rel = static_cast<uint32_t>(cursor - start);
     uint32_t crow = rel / static_cast<uint32_t>(cols);
     uint32_t limit = l.adapter == ADAPTER_HERC ? static_cast<uint32_t>(rows - 1)

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
              "cp 850 snap 0+0/4000 release update cursor 0,0"},
         Case{"CgaVideoOffIsNotDrawn", ADAPTER_CGA, [](Rec& r) { r.flags(1 | W).mode(0x01); }, 0, "release"},
         Case{"Cga40ColumnText", ADAPTER_CGA, [](Rec& r) { r.flags(1).mode(0x08).cursor(41); }, 1,
-             "cp 850 snap 0+0/4000 update cursor 1,1"},
+             "cp 850 snap 0+0/4000 repaint cursor 1,1"},
         Case{"CgaGraphicsEntered", ADAPTER_CGA, [](Rec& r) { r.flags(2 | W).mode(0x0A).colsel(0x21); }, 1,
              "cp 850 colsel 21 graphic bg 0 release"},
         Case{"EgaStartZeroTestsPageEight", ADAPTER_EGA, [](Rec& r) { r.flags(1 << 8); }, 1,
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"VgaLastByteOnNextPage", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 9).start(0x7F0).cursor(0x7F0); }, 1,
              "cp 850 snap 18000+fe0/8000 update cursor 0,0"},
         Case{"Vga40Columns", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 8).seq1(8).cursor(45); }, 1,
-             "cp 850 snap 18000+0/8000 update cursor 1,5"},
+             "cp 850 snap 18000+0/8000 repaint cursor 1,5"},
         Case{"CursorBelowStartIsLimited", ADAPTER_CGA, [](Rec& r) { r.flags(C).start(100).cursor(99); }, 1,
              "cp 850 snap 0+c8/4000 update cursor 24,15"},
         Case{"VgaCursorBelowStartStopsAtRowCount", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 8).start(100).cursor(99); }, 1,
@@ -243,6 +243,23 @@ TEST_F(Readers, HerculesRowsAreCutToTheSnapshot) {
     run(r);
     EXPECT_EQ(rows, 60);
     EXPECT_EQ(columns, 80);
+}
+
+TEST_F(Readers, TextModeChangeRedrawsTheWholeScreen) {
+    Rec r(ADAPTER_CGA);
+    r.flags(1);
+    run(r);
+    EXPECT_EQ(calls(), "cp 850 snap 0+0/4000 update cursor 0,0");
+    r.mode(0x08);  // 40 columns
+    run(r);
+    EXPECT_EQ(calls(), "cp 850 snap 0+0/4000 repaint cursor 0,0");
+    EXPECT_EQ(columns, 40);
+    run(r);
+    EXPECT_EQ(calls(), "cp 850 snap 0+0/4000 update cursor 0,0");
+    Rec h(ADAPTER_HERC);
+    h.flags(1).crtc(6, 43);
+    run(h);
+    EXPECT_EQ(calls(), "cp 850 snap 0+0/10000 repaint cursor 0,0");
 }
 
 TEST_F(Readers, CursorOffFollowsRegisterTen) {

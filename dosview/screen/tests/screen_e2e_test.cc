@@ -236,13 +236,18 @@ TEST(ScreenE2E, WindowIsSizedFromTheFontIn80And40Columns) {
         Session s;
         ASSERT_TRUE(s.start("cga"));
         if (std::string(mode) == "40") {
+            s.ask("text 0 50 4f gone");  // right of the 40-column screen
+            EXPECT_EQ(s.ask("update wait"), "ok released");
+            ASSERT_TRUE(s.cell_is(0, 50, {kWhite, kRed}));
             s.ask("set mode 8");
             s.ask("set columns 40");
+            s.ask("cls");
         }
         s.ask("text 1 39 4f Z");
         s.ask("cursor 0 0");
         EXPECT_EQ(s.ask("update wait"), "ok released");
         EXPECT_TRUE(s.cell_is(1, 39, {kWhite, kRed})) << mode;
+        EXPECT_TRUE(s.cell_is(0, 50, {kBlack})) << mode;  // the new layout is drawn whole
         xh::Image img = s.grab();
         EXPECT_EQ(img.width, 484) << mode;
         EXPECT_EQ(img.height, 329) << mode;
