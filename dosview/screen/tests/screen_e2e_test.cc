@@ -236,18 +236,23 @@ TEST(ScreenE2E, WindowIsSizedFromTheFontIn80And40Columns) {
         Session s;
         ASSERT_TRUE(s.start("cga"));
         if (std::string(mode) == "40") {
-            s.ask("text 0 50 4f gone");  // right of the 40-column screen
+            // The same memory read as 40 columns moves this to row 1.
+            s.ask("text 0 40 4f XYZ");
             EXPECT_EQ(s.ask("update wait"), "ok released");
-            ASSERT_TRUE(s.cell_is(0, 50, {kWhite, kRed}));
+            ASSERT_TRUE(s.cell_is(0, 40, {kWhite, kRed}));
             s.ask("set mode 8");
             s.ask("set columns 40");
-            s.ask("cls");
+            // Enough text that the update is not a repaint of a cleared screen.
+            for (int r = 2; r < 12; r++) s.ask("text " + std::to_string(r) + " 0 07 filler line");
         }
         s.ask("text 1 39 4f Z");
         s.ask("cursor 0 0");
         EXPECT_EQ(s.ask("update wait"), "ok released");
         EXPECT_TRUE(s.cell_is(1, 39, {kWhite, kRed})) << mode;
-        EXPECT_TRUE(s.cell_is(0, 50, {kBlack})) << mode;  // the new layout is drawn whole
+        if (std::string(mode) == "40") {  // the new layout is drawn whole
+            EXPECT_TRUE(s.cell_is(1, 0, {kWhite, kRed}));
+            EXPECT_TRUE(s.cell_is(0, 40, {kBlack}));
+        }
         xh::Image img = s.grab();
         EXPECT_EQ(img.width, 484) << mode;
         EXPECT_EQ(img.height, 329) << mode;
