@@ -58,7 +58,17 @@ bool kbd_receive(Keyboard& k, const uint8_t* codes, size_t n, Video* echo) {
     for (size_t i = 0; i < n; i++) {
         uint8_t b = codes[i];
         k.received.push_back(b);
-        if (b == 0xe0 || b == 0xe1) {
+        // Pause is E1 1D 45 E1 9D C5: a key of its own, not Ctrl and Num Lock.
+        if (k.pause_left > 0) {
+            k.pause_left--;
+            continue;
+        }
+        if (b == 0xe1) {
+            k.pause_left = 2;
+            k.extended = false;
+            continue;
+        }
+        if (b == 0xe0) {
             k.extended = true;
             continue;
         }
@@ -68,7 +78,7 @@ bool kbd_receive(Keyboard& k, const uint8_t* codes, size_t n, Video* echo) {
         k.extended = false;
         switch (code) {
         case 0x2a: if (!ext) k.lshift = !up; k.shift = k.lshift || k.rshift; continue;
-        case 0x36: k.rshift = !up; k.shift = k.lshift || k.rshift; continue;
+        case 0x36: if (!ext) k.rshift = !up; k.shift = k.lshift || k.rshift; continue;
         case 0x1d: k.ctrl = !up; continue;
         case 0x38: k.alt = !up; continue;
         case 0x3a: if (!up) k.caps = !k.caps; continue;

@@ -16,6 +16,7 @@ struct Keyboard {
     bool shift = false, ctrl = false, alt = false;
     bool caps = false, num = false, scroll = false;
     bool extended = false;           // the last byte was the 0xE0 prefix
+    int pause_left = 0;              // bytes of an E1 (Pause) sequence still to come
     bool lshift = false, rshift = false;
 };
 
