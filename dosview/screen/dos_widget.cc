@@ -13,7 +13,6 @@
 #include "valo.h"
 #include "widget_util.h"
 
-extern unsigned short CodePage;  // the session's code page, kept by the message part
 
 XFontStruct* server_default_font = nullptr;
 const char* font_name = "";

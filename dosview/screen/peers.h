@@ -13,7 +13,9 @@ void DOSKey(Widget w, XtPointer closure, XEvent* event, Boolean* cont);
 int button_dispatch(Widget w, XEvent* event, XtPointer closure);
 void request_resync();
 
-// Messages.
+// Settings and messages: the session's current code page, and the one
+// message routine.
+extern unsigned short CodePage;
 void show_message(const char* key, int status, FILE* stream, const char* format, ...);
 
 // The DOS menu's notices. Until the menu is linked there are none to show.

@@ -122,6 +122,20 @@ TEST(ScreenE2E, TextShowsInTheColoursOfItsAttribute) {
     EXPECT_TRUE(s.cell_is(0, 1, {kBlue, kBrown}));
 }
 
+TEST(ScreenE2E, EveryAdapterIsReadFromItsOwnRecord) {
+    for (const char* adapter : {"mono", "cga", "ega", "vga", "herc"}) {
+        Session s;
+        ASSERT_TRUE(s.start(adapter)) << adapter;
+        s.ask("text 1 1 70 R");
+        s.ask("text 24 79 1e E");
+        s.ask("cursor 3 3");
+        EXPECT_EQ(s.ask("update wait"), "ok released") << adapter;
+        EXPECT_TRUE(s.cell_is(1, 1, {kBlack, kGray})) << adapter;
+        EXPECT_TRUE(s.cell_is(24, 79, {kYellow, kBlue})) << adapter;
+        EXPECT_TRUE(s.cell_is(3, 3, {kGray})) << adapter;  // the cursor
+    }
+}
+
 TEST(ScreenE2E, BoxDrawingComesFromTheCodePageFont) {
     Session s;
     ASSERT_TRUE(s.start("vga"));
