@@ -55,6 +55,16 @@ end=$(now)
 ask "screen"
 last=$(echo "$reply" | tr '|' '\n' | sed -n 25p)
 ask "screenshot $tmp/valo.ppm"
+# The driver alone: the same three round trips to the simulator, with a
+# command valo takes no part in, to show what the loop itself costs.
+s=$(now)
+for ((i = 1; i <= N; i++)); do
+    ask "scroll 1"
+    ask "text 24 0 07 line $i of the scroll benchmark"
+    ask "leds"
+done
+e=$(now)
+driver_s=$(echo "$e - $s" | bc -l)
 ask "quit"
 valo_s=$(echo "$end - $start" | bc -l)
 
@@ -73,6 +83,7 @@ xterm_nj_s=$(echo "$e - $s - $startup" | bc -l)
 printf 'lines:        %d\n' "$N"
 printf 'last line:    %s\n' "$last"
 printf 'valo:         %.3f s (%.1f us per scroll)\n' "$valo_s" "$(echo "$valo_s * 1000000 / $N" | bc -l)"
+printf 'driver alone: %.3f s (the simulator round trips without valo)\n' "$driver_s"
 printf 'xterm:        %.3f s (start-up %.3f s taken off)\n' "$xterm_s" "$startup"
 printf 'xterm +j:     %.3f s (every line drawn)\n' "$xterm_nj_s"
 printf 'valo / xterm: %.2f\n' "$(echo "$valo_s / $xterm_s" | bc -l)"
