@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "mouse.h"
+#include "trace.h"
 #include "rondel.h"
 #include "valo.h"
 #include "wire.h"
@@ -199,6 +202,54 @@ TEST_F(FocusedMouse, NoMouseRefusesFocus) {
               GrabSuccess);
     XUngrabPointer(other, CurrentTime);
     XSync(other, False);
+}
+
+}  // namespace
+
+namespace {
+
+// Unfocused buttons, seen through the trace: which row of the modifier
+// table a press takes, and when the menu is asked for.
+TEST_F(FocusedMouse, UnfocusedButtonsFollowTheModifierTable) {
+    FILE* trace = std::tmpfile();
+    ASSERT_NE(trace, nullptr);
+    log_fp = trace;
+    debug_mask = T_GENERAL | T_XEVENT;
+    char menubutton[] = "3";
+    app_res.menubutton = menubutton;
+    const struct {
+        unsigned button, state;
+        const char* line;
+        bool menu;
+    } cases[] = {
+        {1, 0, "Button 1 mod 0 down", false},
+        {1, ShiftMask | ControlMask | Mod1Mask, "Button 1 mod 7 down", false},
+        {2, LockMask, "Button 2 mod 0 down", false},
+        {2, LockMask | ControlMask, "Button 2 mod 2 down", false},
+        {3, 0, "Button 3 mod 0 down", true},
+        {3, ShiftMask, "Button 3 mod 1 down", true},
+        {4, Mod1Mask, "Button 3 mod 4 down", false},
+    };
+    for (const auto& c : cases) {
+        std::rewind(trace);
+        ftruncate(fileno(trace), 0);
+        XEvent ev = {};
+        ev.xbutton.type = ButtonPress;
+        ev.xbutton.button = c.button;
+        ev.xbutton.state = c.state;
+        EXPECT_EQ(button_dispatch(dos_widget, &ev, nullptr), 0);
+        std::fflush(trace);
+        std::rewind(trace);
+        char buf[512] = {};
+        size_t n = std::fread(buf, 1, sizeof buf - 1, trace);
+        std::string text(buf, n);
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.line << ": " << text;
+        EXPECT_EQ(text.find("Starting popup window") != std::string::npos, c.menu) << c.line;
+    }
+    debug_mask = 0;
+    log_fp = nullptr;
+    std::fclose(trace);
+    app_res.menubutton = nullptr;
 }
 
 }  // namespace
