@@ -269,12 +269,15 @@ static void x_input() {
         loop_cursor_show();
         XFlush(dpy);
         if ((debug_mask & T_GENERAL) && log_fp) std::fflush(log_fp);
-        int r;
+        int r, queued;
         do {
             check_exit_signal();
             for (pollfd& p : poll_fds) p.revents = 0;
-            r = rdl_poll(poll_fds, 3, -1, &loop_sigmask);
-        } while (r == 0 || (r < 0 && errno == EINTR));
+            // Events Xlib has already read would wait for the next one to
+            // arrive: look at the devices without blocking and serve them.
+            queued = XEventsQueued(dpy, QueuedAlready);
+            r = rdl_poll(poll_fds, 3, queued ? 0 : -1, &loop_sigmask);
+        } while ((r == 0 && !queued) || (r < 0 && errno == EINTR));
         if (r < 0) fatal_error("can't poll devices");
         for (const pollfd& p : poll_fds) {
             if ((p.revents & (POLLPRI | POLLERR | POLLNVAL)) ||

@@ -210,6 +210,8 @@ void serve_read(const Conn& c, const RdlFrame& req) {
     reply(c, req, static_cast<int>(n), 0, rec, n);
 }
 
+bool serve(Conn& c);
+
 void serve_ioctl(const Conn& c, const RdlFrame& req) {
     char line[96];
     std::snprintf(line, sizeof line, "%s IOCTL 0x%x arg=%d len=%zu", kRoleName[c.role],
@@ -226,6 +228,12 @@ void serve_ioctl(const Conn& c, const RdlFrame& req) {
         return reply(c, req, 0);
     }
     if (code == KBLEDQUERY && c.role == R_KBD) {
+        // Scancodes valo wrote before asking are on another connection:
+        // take them first so the answer reflects them.
+        for (Conn& k : sim.conns)
+            if (k.role == R_KBDSTREAM)
+                while (k.fd >= 0 && serve(k)) {
+                }
         int leds = dos_leds(sim.kbd);
         uint8_t b[4] = {static_cast<uint8_t>(leds), 0, 0, 0};
         return reply(c, req, 0, 0, b, 4);
@@ -271,20 +279,7 @@ void serve_v86(const Conn& c, const RdlFrame& req) {
     reply(c, req, 0);
 }
 
-void serve(Conn& c) {
-    static uint8_t buf[kRdlHeaderSize + 2 * kRdlMaxPart];
-    ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n <= 0) {
-        close(c.fd);
-        c.fd = -1;
-        return;
-    }
-    RdlFrame f;
-    if (!rdl_decode(buf, static_cast<size_t>(n), &f)) {
-        note(std::string(kRoleName[c.role]) + " malformed frame");
-        return;
-    }
+void handle_frame(Conn& c, const RdlFrame& f) {
     if (f.kind == RDL_MESSAGE && f.op == RDL_OP_WRITE) {
         if (c.role != R_KBDSTREAM) return note(std::string(kRoleName[c.role]) + " WRITE refused");
         if (kbd_receive(sim.kbd, f.dat.data(), f.dat.size(), sim.echo ? &sim.video : nullptr))
@@ -306,6 +301,22 @@ void serve(Conn& c) {
     case RDL_OP_V86: return serve_v86(c, f);
     default: return reply(c, f, -1, EINVAL);
     }
+}
+
+// Serves one frame; false when there was none to take.
+bool serve(Conn& c) {
+    static uint8_t buf[kRdlHeaderSize + 2 * kRdlMaxPart];
+    ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    if (n <= 0) {
+        close(c.fd);
+        c.fd = -1;
+        return false;
+    }
+    RdlFrame f;
+    if (rdl_decode(buf, static_cast<size_t>(n), &f)) handle_frame(c, f);
+    else note(std::string(kRoleName[c.role]) + " malformed frame");
+    return true;
 }
 
 std::string segment_state(int id) {
@@ -593,6 +604,8 @@ void start_valo() {
         setenv("RONDEL_DEVDIR", sim.devdir.c_str(), 1);
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
+        // valo's own messages must not mix with our answers on stdout.
+        dup2(2, 1);
         std::vector<char*> av;
         for (std::string& a : args) av.push_back(&a[0]);
         av.push_back(nullptr);
