@@ -35,6 +35,11 @@ enum : unsigned {
 constexpr size_t kPpiRequestSize = 28;
 constexpr size_t kPpiRequestMax = 28 + 32;
 
+// The emulator's zoom signal: the original signal 7 (SIGEMT) does not
+// exist here, and Linux's 7 is SIGBUS. valo sends it to the process the
+// emulator names; the emulator sends it to end a zoom.
+#define RONDEL_ZOOM_SIGNAL (SIGRTMIN + 7)
+
 // Where "/dev/vsdsp/..." and "/dev/vskbd/..." are served: the emulator's
 // socket directory, from RONDEL_DEVDIR (default "/run/rondel").
 const char* rdl_devdir();

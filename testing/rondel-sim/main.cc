@@ -337,6 +337,10 @@ bool drain_signals() {
     signalfd_siginfo si;
     while (read(sim.sigfd, &si, sizeof si) == sizeof si) {
         if (si.ssi_signo == SIGCHLD) continue;
+        if (static_cast<int>(si.ssi_signo) == RONDEL_ZOOM_SIGNAL) {
+            note("zoom signal from " + std::to_string(si.ssi_pid));
+            continue;
+        }
         if (si.ssi_signo == SIGTERM && sim.valo_pid > 0 &&
             static_cast<pid_t>(si.ssi_pid) == sim.valo_pid) {
             sim.sigterm_from_valo = true;
@@ -664,7 +668,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     sigset_t mask;
     sigemptyset(&mask);
-    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&mask, s);
+    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, RONDEL_ZOOM_SIGNAL}) sigaddset(&mask, s);
     sigprocmask(SIG_BLOCK, &mask, nullptr);
     sim.sigfd = signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
 
