@@ -210,8 +210,15 @@ void enter_graphic() {
     if (resolution_changed) {
         resolution_changed = 0;
     } else {
-        saved_text_width = w->core.width;
-        saved_text_height = w->core.height;
+        // The server's size of the shell: the widget's own fields lag behind
+        // a resize until its ConfigureNotify has been dispatched.
+        Window root;
+        int x, y;
+        unsigned width, height, bw, depth;
+        if (XGetGeometry(d.display, XtWindow(XtParent(w)), &root, &x, &y, &width, &height, &bw, &depth)) {
+            saved_text_width = static_cast<int>(width);
+            saved_text_height = static_cast<int>(height);
+        }
     }
     int width = 720;
     if (adapter != ADAPTER_HERC) {

@@ -30,8 +30,10 @@ class Session {
         if (!x.start({"-fp", std::string(VALO_FONT_DIR) + ",/usr/share/fonts/X11/misc,built-ins"}, screen))
             return false;
         std::string ad = VALO_APPDEFAULTS;
-        std::vector<std::string> argv = {kBin + "/rondel-sim", "--adapter", adapter};
-        std::vector<std::string> env = {"DISPLAY=" + x.display(), "LANG=En", "ZEBPATH=" VALO_ZEB_DIR,
+        // The catalog and tables at their fixed paths, in a private mount namespace.
+        std::vector<std::string> argv = xh::fixed_paths_prefix(std::string(SUITE_BUILD_DIR) + "/valo-mounts.txt");
+        argv.insert(argv.end(), {kBin + "/rondel-sim", "--adapter", adapter});
+        std::vector<std::string> env = {"DISPLAY=" + x.display(), "LANG=En",
                                         "XFILESEARCHPATH=" + ad.substr(0, ad.rfind('/')) + "/%N",
                                         "VALO_LOG=" + log() + ":10c0", "-XENVIRONMENT", "-XAPPLRESDIR"};
         env.insert(env.end(), extra_env.begin(), extra_env.end());
@@ -291,6 +293,66 @@ TEST(ScreenE2E, ShortOrFailedReadIsNoChangeAndNoRelease) {
         s.ask("text 0 0 1e old");
         EXPECT_EQ(s.ask("update wait"), "ok released");
     }
+}
+
+TEST(ScreenE2E, GraphicsModeResizesTheWindowAndTextComesBack) {
+    Session s;
+    ASSERT_TRUE(s.start("cga"));
+    s.ask("text 0 0 1e text");
+    s.ask("cursor 3 0");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(s.cell_is(0, 0, {kYellow, kBlue}));
+    auto size_is = [&](int w, int h) {
+        return xh::eventually(5000, [&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(s.x.dpy(), s.win, &a) && a.width == w && a.height == h;
+        });
+    };
+    const struct {
+        const char* mode;
+        int w, h;
+    } modes[] = {{"0x0a", 320, 200}, {"0x1a", 640, 200}};
+    for (const auto& m : modes) {
+        s.ask(std::string("set mode ") + m.mode);
+        s.ask("text 1 0 07 x");  // something dirty
+        EXPECT_EQ(s.ask("update wait"), "ok released");
+        EXPECT_TRUE(size_is(m.w, m.h)) << m.mode;
+        s.ask("set mode 0x09");
+        s.ask("text 1 0 07 y");
+        EXPECT_EQ(s.ask("update wait"), "ok released");
+        EXPECT_TRUE(size_is(484, 329)) << m.mode;
+        EXPECT_TRUE(s.cell_is(0, 0, {kYellow, kBlue})) << m.mode;
+    }
+}
+
+TEST(ScreenE2E, UnshownGraphicsModesSayItOnce) {
+    Session s;
+    ASSERT_TRUE(s.start("vga"));
+    s.ask("cursor 5 0");
+    s.ask("text 0 0 1e text");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(s.cell_is(0, 0, {kYellow, kBlue}));
+    // A B0000 graphics mode: one message, the window keeps its picture.
+    s.ask("set grx_misc 0x09");
+    for (int i = 0; i < 3; i++) {
+        s.ask("text 1 0 07 " + std::to_string(i));
+        EXPECT_EQ(s.ask("update wait"), "ok released");
+    }
+    EXPECT_TRUE(s.cell_is(0, 0, {kYellow, kBlue}));
+    std::string err = s.stderr_text();
+    // One message line (the catalog's text, or its built-in stand-in).
+    int lines = 0;
+    for (size_t at = err.find("valo: "); at != std::string::npos; at = err.find("valo: ", at + 1)) lines++;
+    EXPECT_EQ(lines, 1) << err;
+    // Back to text: the text screen again, drawn whole.
+    s.ask("set grx_misc 0x0e");
+    s.ask("text 2 0 4f back");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_TRUE(s.cell_is(2, 0, {kWhite, kRed}));
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(s.x.dpy(), s.win, &a));
+    EXPECT_EQ(a.width, 484);
+    EXPECT_EQ(a.height, 329);
 }
 
 TEST(ScreenE2E, NegativeGeometryPlacesTheWindowInTheCorner) {
