@@ -3,53 +3,23 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "session.h"
 #include "xharness.h"
 
 namespace {
 
-const std::string kBin = SUITE_BIN_DIR;
-
-std::string slurp(const std::string& p) {
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class Session {
+// A session with valo's trace in its directory.
+class Session : public SimSession {
   public:
     Session(const std::vector<std::string>& opts, const std::string& display) {
-        char t[] = "/tmp/valo_e2e.XXXXXX";
-        dir = mkdtemp(t);
-        std::vector<std::string> argv =
-            xh::fixed_paths_prefix(std::string(SUITE_BUILD_DIR) + "/valo-mounts.txt");
-        argv.push_back(kBin + "/rondel-sim");
-        argv.insert(argv.end(), opts.begin(), opts.end());
-        std::vector<std::string> env = {"VALO_LOG=" + dir + "/valo.log:1fff",
-                                        display.empty() ? "-DISPLAY" : "DISPLAY=" + display};
-        sim.spawn(argv, env, true, dir + "/stderr");
+        start(opts, {"VALO_LOG=" + path("valo.log") + ":1fff",
+                     display.empty() ? "-DISPLAY" : "DISPLAY=" + display});
     }
-    ~Session() {
-        ask("quit");
-        sim.wait(5000);
-        std::string cmd = "rm -rf " + dir;
-        (void)std::system(cmd.c_str());
-    }
-    std::string ask(const std::string& cmd, int timeout_ms = 15000) {
-        std::string line;
-        if (!sim.write_line(cmd) || !sim.read_line(&line, timeout_ms)) return "(no answer)";
-        return line;
-    }
-    std::string stderr_text() { return slurp(dir + "/stderr"); }
-    std::string trace() { return slurp(dir + "/valo.log"); }
-    xh::Child sim;
-    std::string dir;
+    std::string trace() { return xh::slurp(path("valo.log")); }
 };
 
 struct StartupCase {

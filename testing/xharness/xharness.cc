@@ -44,6 +44,9 @@ Child::~Child() {
 
 bool Child::spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                   bool pipes, const std::string& err_path) {
+    // A child that has ended must not take the test with it when it is
+    // written to.
+    signal(SIGPIPE, SIG_IGN);
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (pipes && (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)) return false;
     pid_ = fork();
@@ -132,6 +135,13 @@ void Child::kill(int sig) {
 }
 
 bool Child::running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
 
 std::string run(const std::vector<std::string>& argv, int* status,
                 const std::vector<std::string>& env) {

@@ -42,6 +42,9 @@ class Child {
     int status_ = -1;
 };
 
+// A whole file's contents ("" when it cannot be read).
+std::string slurp(const std::string& path);
+
 // Runs a command to completion; returns its standard output.
 std::string run(const std::vector<std::string>& argv, int* status = nullptr,
                 const std::vector<std::string>& env = {});

@@ -10,40 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "session.h"
 #include "xharness.h"
 
 namespace {
 
-const std::string kBin = SUITE_BIN_DIR;
-
-std::string slurp(const std::string& p) {
-    std::ifstream f(p);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class Session {
+class Session : public SimSession {
   public:
     Session(const std::vector<std::string>& opts, const std::string& display) : display_(display) {
-        char t[] = "/tmp/keys_e2e.XXXXXX";
-        dir = mkdtemp(t);
-        std::vector<std::string> argv =
-            xh::fixed_paths_prefix(std::string(SUITE_BUILD_DIR) + "/valo-mounts.txt");
-        argv.push_back(kBin + "/rondel-sim");
-        argv.insert(argv.end(), opts.begin(), opts.end());
-        sim.spawn(argv, {"VALO_LOG=" + dir + "/valo.log:1fff", "DISPLAY=" + display}, true,
-                  dir + "/stderr");
-    }
-    ~Session() {
-        ask("quit");
-        sim.wait(5000);
-        (void)std::system(("rm -rf " + dir).c_str());
-    }
-    std::string ask(const std::string& cmd, int timeout_ms = 15000) {
-        std::string line;
-        if (!sim.write_line(cmd) || !sim.read_line(&line, timeout_ms)) return "(no answer)";
-        return line;
+        SimSession::start(opts, {"VALO_LOG=" + path("valo.log") + ":1fff", "DISPLAY=" + display});
     }
     // Up and running, with the pointer over the window so that it has the
     // keyboard (no window manager: focus follows the pointer).
@@ -73,11 +48,8 @@ class Session {
         std::string s = ask("screen");
         return s.substr(3, s.find('|') - 3);
     }
-    std::string trace() { return slurp(dir + "/valo.log"); }
-    std::string stderr_text() { return slurp(dir + "/stderr"); }
+    std::string trace() { return xh::slurp(path("valo.log")); }
 
-    xh::Child sim;
-    std::string dir;
     ::Window window = 0;
 
   private:

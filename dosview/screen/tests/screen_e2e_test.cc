@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "session.h"
 #include "xharness.h"
 
 namespace {
 
-const std::string kBin = SUITE_BIN_DIR;
 constexpr int kBorder = 2, kCw = 6, kCh = 13;
 constexpr uint32_t kBlack = 0x000000, kBlue = 0x0000AA, kRed = 0xAA0000, kGray = 0xAAAAAA,
                    kYellow = 0xFFFF55, kWhite = 0xFFFFFF, kBrown = 0xAA5500;
@@ -24,44 +24,21 @@ class Session {
   public:
     bool start(const std::string& adapter, const std::vector<std::string>& extra_env = {},
                const std::string& screen = "1024x768x24") {
-        char t[] = "/tmp/valo_screen_e2e.XXXXXX";
-        if (!mkdtemp(t)) return false;
-        dir = t;
         if (!x.start({"-fp", std::string(VALO_FONT_DIR) + ",/usr/share/fonts/X11/misc,built-ins"}, screen))
             return false;
         std::string ad = VALO_APPDEFAULTS;
-        // The catalog and tables at their fixed paths, in a private mount namespace.
-        std::vector<std::string> argv = xh::fixed_paths_prefix(std::string(SUITE_BUILD_DIR) + "/valo-mounts.txt");
-        argv.insert(argv.end(), {kBin + "/rondel-sim", "--adapter", adapter});
         std::vector<std::string> env = {"DISPLAY=" + x.display(), "LANG=En",
                                         "XFILESEARCHPATH=" + ad.substr(0, ad.rfind('/')) + "/%N",
                                         "VALO_LOG=" + log() + ":10c0", "-XENVIRONMENT", "-XAPPLRESDIR"};
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        if (!sim.spawn(argv, env, true, dir + "/stderr")) return false;
+        if (!session.start({"--adapter", adapter}, env)) return false;
         if (ask("wait-ready 10") != "ok ready") return false;
         win = xh::find_window(x.dpy(), "DOS", 10000);
         return win != 0;
     }
-    ~Session() {
-        if (sim.pid() > 0) {
-            ask("quit");
-            sim.wait(5000);
-        }
-        x.stop();
-        if (!dir.empty()) (void)std::system(("rm -rf " + dir).c_str());
-    }
-    std::string ask(const std::string& cmd) {
-        std::string line;
-        if (!sim.write_line(cmd) || !sim.read_line(&line, 10000)) return "(no answer to " + cmd + ")";
-        return line;
-    }
-    std::string log() const { return dir + "/valo.log"; }
-    std::string stderr_text() const {
-        std::ifstream f(dir + "/stderr");
-        std::stringstream t;
-        t << f.rdbuf();
-        return t.str();
-    }
+    std::string ask(const std::string& cmd) { return session.ask(cmd, 10000); }
+    std::string log() const { return session.path("valo.log"); }
+    std::string stderr_text() const { return session.stderr_text(); }
     int count_in_log(const std::string& what) {
         std::ifstream f(log());
         std::string line;
@@ -104,9 +81,8 @@ class Session {
     }
 
     xh::Xvfb x;
-    xh::Child sim;
+    SimSession session;  // after x: it ends before the server does
     Window win = 0;
-    std::string dir;
 };
 
 TEST(ScreenE2E, TextShowsInTheColoursOfItsAttribute) {
