@@ -51,7 +51,9 @@ const char kHelp[] =
     "  --log FILE        also append every request to FILE\n"
     "  --help            this text\n"
     "\n"
-    "commands on standard input (each answers one line, \"ok ...\" or \"error ...\"):\n"
+    "commands on standard input (each answers one line, \"ok ...\" or \"error ...\"; a\n"
+    "command that waits holds back the ones after it, and the end of input ends the\n"
+    "simulation once every command is answered):\n"
     "  text ROW COL ATTR STRING   write STRING with attribute ATTR (hex) at ROW,COL\n"
     "  cls [ATTR]                 clear the text screen\n"
     "  cursor ROW COL             move the cursor\n"
@@ -520,20 +522,29 @@ void check_waiter() {
     }
 }
 
-// Reads whole lines from standard input; false at its end or on quit.
-bool read_commands() {
-    static std::string buf;
-    char b[4096];
-    ssize_t n = read(0, b, sizeof b);
-    if (n <= 0) return false;
-    buf.append(b, static_cast<size_t>(n));
+std::string pending_input;
+bool input_closed = false;
+
+// Runs the buffered command lines in order; a command that waits for valo
+// holds back the ones after it until it is answered. False once the
+// simulation should end: on quit, or when input has ended and all is done.
+bool run_buffered() {
     size_t nl;
-    while ((nl = buf.find('\n')) != std::string::npos) {
-        std::string line = buf.substr(0, nl);
-        buf.erase(0, nl + 1);
+    while (sim.waiter.kind == Waiter::NONE && (nl = pending_input.find('\n')) != std::string::npos) {
+        std::string line = pending_input.substr(0, nl);
+        pending_input.erase(0, nl + 1);
         if (!command(line)) return false;
     }
-    return true;
+    return !(input_closed && sim.waiter.kind == Waiter::NONE &&
+             pending_input.find('\n') == std::string::npos);
+}
+
+bool read_commands() {
+    char b[4096];
+    ssize_t n = read(0, b, sizeof b);
+    if (n <= 0) input_closed = true;
+    else pending_input.append(b, static_cast<size_t>(n));
+    return run_buffered();
 }
 
 int make_segment(size_t size) {
@@ -699,7 +710,7 @@ int main(int argc, char** argv) {
 
     bool running = true;
     while (running) {
-        std::vector<pollfd> fds = {{0, POLLIN, 0},
+        std::vector<pollfd> fds = {{input_closed ? -1 : 0, POLLIN, 0},
                                    {sim.sigfd, POLLIN, 0},
                                    {sim.listen_dsp, POLLIN, 0},
                                    {sim.listen_kbd, POLLIN, 0},
@@ -724,6 +735,7 @@ int main(int argc, char** argv) {
             if (sim.conns[i].fd < 0) sim.conns.erase(sim.conns.begin() + static_cast<long>(i));
             else i++;
         check_waiter();
+        if (running && !run_buffered()) running = false;
     }
     cleanup();
     return 0;
