@@ -78,6 +78,7 @@ int text_path(Pass& p) {
     unsigned start = p.crtc(12) << 8 | p.crtc(13);
     unsigned cursor = p.crtc(14) << 8 | p.crtc(15);
     cursor_off = (p.crtc(10) >> 5) & 1;
+    int old_rows = rows, old_columns = columns;
     int cols = 80;
     switch (l.adapter) {
     case ADAPTER_CGA: cols = (mode & 3) == 0 ? 40 : 80; break;
@@ -89,7 +90,6 @@ int text_path(Pass& p) {
         break;
     default: break;
     }
-    int old_rows = rows, old_columns = columns;
     if (l.adapter != ADAPTER_MONO) columns = cols;
     // Registers can ask for more rows than the snapshot holds.
     clamp_geometry(&rows, &columns);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "valo.h"
@@ -256,10 +257,17 @@ TEST_F(Readers, TextModeChangeRedrawsTheWholeScreen) {
     EXPECT_EQ(columns, 40);
     run(r);
     EXPECT_EQ(calls(), "cp 850 snap 0+0/4000 update cursor 0,0");
+    // Hercules: the row count alone changes the layout, and registers that
+    // ask for more rows than fit are one layout however often they come.
     Rec h(ADAPTER_HERC);
-    h.flags(1).crtc(6, 43);
-    run(h);
-    EXPECT_EQ(calls(), "cp 850 snap 0+0/10000 repaint cursor 0,0");
+    h.flags(1);
+    for (auto [r6, mode, want] : {std::tuple<int, int, const char*>{25, 0, "repaint"}, {25, 0, "update"},
+                                  {43, 0, "repaint"}, {43, 0, "update"}, {255, 0x40, "repaint"},
+                                  {255, 0x40, "update"}, {200, 0x40, "update"}}) {
+        h.crtc(6, static_cast<uint8_t>(r6)).mode(static_cast<uint8_t>(mode));
+        run(h);
+        EXPECT_EQ(calls(), std::string("cp 850 snap 0+0/10000 ") + want + " cursor 0,0") << r6;
+    }
 }
 
 TEST_F(Readers, CursorOffFollowsRegisterTen) {
