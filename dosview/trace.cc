@@ -94,6 +94,7 @@ void log_open() {
             // A directory or a file of someone else's: the stream is set but
             // nothing is traced.
             log_fp = refused ? stderr : nullptr;
+            log_fd = log_fp ? fileno(log_fp) : -1;
             return;
         }
     }

@@ -102,10 +102,40 @@ TEST_F(TraceFile, PlantedLinkIsNotFollowed) {
     EXPECT_EQ(slurp(victim), "keep");
 }
 
-TEST_F(TraceFile, DirectoryGivesNoTrace) {
+TEST_F(TraceFile, OwnOldFileIsReplacedNotAppendedTo) {
+    std::string path = dir + "/log";
+    { std::ofstream(path) << "old run\n"; }
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    setenv("TEST_VALO_LOG", path.c_str(), 1);
+    log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
+    EXPECT_EQ(slurp(path), "Log of 'valo' (mask=1000)\n");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(TraceFile, DashTracesToTheErrorStream) {
+    setenv("TEST_VALO_LOG", "-", 1);
+    ::testing::internal::CaptureStderr();
+    log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
+    TRACE(T_GENERAL, "progress\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Log of 'valo' (mask=1000)\nprogress\n");
+    EXPECT_EQ(debug_mask, 0x1000u);
+}
+
+// A refused trace still has the error stream as its stream: nothing is
+// traced, but the abort signal's report of the mask is written there.
+TEST_F(TraceFile, DirectoryGivesNoTraceButTheMaskReportReachesTheErrorStream) {
     setenv("TEST_VALO_LOG", dir.c_str(), 1);
     log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
     EXPECT_EQ(debug_mask, 0u);
+    EXPECT_EQ(log_fp, stderr);
+    signal(SIGABRT, trace_toggle);
+    ::testing::internal::CaptureStderr();
+    raise(SIGABRT);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "dos: debug mask = 0\n");
+    EXPECT_EQ(debug_mask, 0u);
+    signal(SIGABRT, SIG_DFL);
 }
 
 TEST_F(TraceFile, DeferredTraceIsNeverOpened) {
