@@ -123,37 +123,102 @@ TEST(V86Block, UntakenWordsKeepTheEarlierRequestsValues) {
     EXPECT_EQ(svc.blocks[2], (std::vector<uint32_t>{17, 9, 8, 3, 4}));
 }
 
-// A stream whose driver returns `returned` bytes for any control.
-void serve_one_str(int fd, size_t returned) {
-    uint8_t buf[4096];
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    RdlFrame f, r;
-    ASSERT_TRUE(rdl_decode(buf, static_cast<size_t>(n), &f));
-    r.kind = RDL_REPLY;
-    r.op = f.op;
-    r.seq = f.seq;
-    r.has_dat = true;
-    r.dat.assign(returned, 0x5a);
-    std::vector<uint8_t> b = rdl_encode(r);
-    send(fd, b.data(), b.size(), 0);
-}
+// The far end of a device connection: answers `requests` requests, an
+// isastream question with `stream`, any control with `returned` bytes of
+// 0x5a, and records the last control it saw.
+struct Driver {
+    int valo = -1, emu = -1;
+    RdlFrame seen;
+    std::thread peer;
+    Driver(int stream, size_t returned, int requests) {
+        int sv[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+        valo = sv[0];
+        emu = sv[1];
+        peer = std::thread([=] {
+            for (int i = 0; i < requests; i++) {
+                uint8_t buf[4096];
+                ssize_t n = recv(emu, buf, sizeof buf, 0);
+                RdlFrame f, r;
+                if (n <= 0 || !rdl_decode(buf, static_cast<size_t>(n), &f)) return;
+                r.kind = RDL_REPLY;
+                r.op = f.op;
+                r.seq = f.seq;
+                if (f.op == RDL_OP_ISASTREAM) {
+                    r.result = stream;
+                } else {
+                    seen = f;
+                    r.has_dat = true;
+                    r.dat.assign(returned, 0x5a);
+                }
+                std::vector<uint8_t> b = rdl_encode(r);
+                send(emu, b.data(), b.size(), 0);
+            }
+        });
+    }
+    ~Driver() {
+        if (peer.joinable()) peer.join();
+        close(valo);
+        close(emu);
+    }
+};
 
-TEST(StrIoctl, DataReturningControlMustComeBackWhole) {
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+struct StrCase {
+    const char* what;
+    int dir, len;
+    size_t returned;
+    int result;
+    size_t sent;  // data bytes that went to the driver
+};
+class StrIoctl : public ::testing::TestWithParam<StrCase> {};
+TEST_P(StrIoctl, SendsDataOnlyToTheDriverAndWantsReturnedDataWhole) {
+    StrCase c = GetParam();
+    Driver d(1, c.returned, 1);
+    uint8_t buf[16] = {1, 2, 3, 4};
+    EXPECT_EQ(str_ioctl(d.valo, 0xAF0A, c.dir, buf, c.len), c.result) << c.what;
+    d.peer.join();
+    EXPECT_EQ(d.seen.op, RDL_OP_STR) << c.what;
+    EXPECT_EQ(d.seen.arg, -1) << c.what;  // no time-out
+    EXPECT_EQ(d.seen.dat.size(), c.sent) << c.what;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StrIoctl,
+    ::testing::Values(StrCase{"short reply", 0, 12, 8, -1, 0},
+                      StrCase{"whole reply", 0, 12, 12, 0, 0},
+                      StrCase{"long reply", 0, 12, 16, -1, 0},
+                      StrCase{"data to the driver", 1, 4, 0, 0, 4}),
+    [](const ::testing::TestParamInfo<StrCase>& i) { return "case" + std::to_string(i.index); });
+
+TEST(StrIoctl, WholeReplyFillsTheBuffer) {
+    Driver d(1, 12, 1);
     uint8_t buf[12] = {};
-    std::thread t([&] { serve_one_str(sv[1], 8); });
-    EXPECT_EQ(str_ioctl(sv[0], 0xAF0A, 0, buf, 12), -1);
-    t.join();
-    std::thread t2([&] { serve_one_str(sv[1], 12); });
-    EXPECT_EQ(str_ioctl(sv[0], 0xAF0A, 0, buf, 12), 0);
-    t2.join();
+    EXPECT_EQ(str_ioctl(d.valo, 0xAF0A, 0, buf, 12), 0);
+    EXPECT_EQ(buf[0], 0x5a);
     EXPECT_EQ(buf[11], 0x5a);
-    close(sv[0]);
-    close(sv[1]);
 }
 
+// A device that is no stream gets a plain control with the buffer's address:
+// the LED query fills the int whatever direction and length are given.
 TEST(DevIoctl, NonStreamGetsAPlainControlWithTheBufferAddress) {
+    Driver d(0, 4, 2);
+    int leds = 0;
+    EXPECT_EQ(dev_ioctl(d.valo, 0xAF14, 1, &leds, 999), 0);
+    d.peer.join();
+    EXPECT_EQ(d.seen.op, RDL_OP_IOCTL);
+    EXPECT_EQ(d.seen.cmd, 0xAF14);
+    EXPECT_EQ(leds, 0x5a5a5a5a);
+}
+
+TEST(DevIoctl, StreamGoesThroughTheStreamsControl) {
+    Driver d(1, 12, 2);
+    uint8_t buf[12] = {};
+    EXPECT_EQ(dev_ioctl(d.valo, 0xAF0A, 0, buf, 12), 0);
+    d.peer.join();
+    EXPECT_EQ(d.seen.op, RDL_OP_STR);
+    EXPECT_EQ(buf[11], 0x5a);
+}
+
+TEST(DevIoctl, OtherDescriptorsGetTheSystemsControl) {
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     int leds = 0;
