@@ -38,16 +38,16 @@ TEST_P(StartupError, ReportsSignalsTheParentAndExitsZero) {
         << c.what << ": " << s.stderr_text();
 }
 
-const char kTen[] = "%v86pid %screen %kbd vga %mouse ps2 %shmid 8000000 %saveid a000000";
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupError,
     ::testing::Values(
-        StartupCase{"ten arguments", {"--args", kTen},
-                    "Command line error\ndos ", "screen=present save=present"},
-        StartupCase{"adapter in capitals",
-                    {"--args", "%v86pid %screen %kbd VGA %mouse ps2 %shmid 8000000 %saveid a000000 %pid"},
-                    "Command line error\n", "screen=present save=present"},
+        // The whole command line comes back, each word followed by a blank.
+        StartupCase{"ten arguments", {"--args", "1 2 3 vga 4 ps2 5 8000000 6 a000000"},
+                    "Command line error\ndos 1 2 3 vga 4 ps2 5 8000000 6 a000000 \n",
+                    "screen=present save=present"},
+        StartupCase{"adapter in capitals", {"--args", "1 2 3 VGA 4 ps2 5 8000000 6 a000000 7"},
+                    "Command line error\ndos 1 2 3 VGA 4 ps2 5 8000000 6 a000000 7 \n",
+                    "screen=present save=present"},
         StartupCase{"screen attach address too high", {"--screen-addr", "10000000"},
                     "valo:Error: could not attach memory\n", "screen=present save=present"},
         StartupCase{"failing screen attach", {"--screen-addr", "1234"},
