@@ -119,6 +119,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, ExitSignal,
                              return std::string(i.param.sig);
                          });
 
+// Every X protocol error is fatal: valo names the failed request and leaves
+// through the orderly exit.
+TEST_F(Window, XErrorEndsThroughTheOrderlyExitNamingTheRequest) {
+    Session s({}, xvfb->display());
+    ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready") << s.stderr_text();
+    ASSERT_EQ(s.ask("update wait"), "ok released");
+    ::Window w = xh::find_window(xvfb->dpy(), "DOS");
+    ASSERT_NE(w, 0u);
+    XDestroyWindow(xvfb->dpy(), w);
+    XSync(xvfb->dpy(), False);
+    ASSERT_EQ(s.ask("text 0 0 07 drawn into a window that is gone"), "ok");
+    s.ask("update");
+    EXPECT_EQ(s.ask("wait-exit 10"), "ok status=0 sigterm=yes screen=removed save=removed");
+    std::string err = s.stderr_text();
+    EXPECT_NE(err.find("dos: Bad"), std::string::npos) << err;
+    EXPECT_NE(err.find("\n  with X function X_"), std::string::npos) << err;
+    EXPECT_NE(err.find(", minor 0), (serial #"), std::string::npos) << err;
+    EXPECT_NE(err.find(", resource id "), std::string::npos) << err;
+    EXPECT_NE(s.trace().find(": X ERROR: Bad"), std::string::npos);
+}
+
 TEST_F(Window, IgnoresInterruptAndHangup) {
     Session s({}, xvfb->display());
     ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready");
