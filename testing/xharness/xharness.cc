@@ -134,7 +134,17 @@ void Child::kill(int sig) {
     if (pid_ > 0) ::kill(pid_, sig);
 }
 
-bool Child::running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+bool Child::running() {
+    if (pid_ <= 0) return false;
+    int st;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+        // Reaped here: keep its status for wait().
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        pid_ = -1;
+    }
+    return r == 0;
+}
 
 std::string slurp(const std::string& path) {
     std::ifstream f(path);
