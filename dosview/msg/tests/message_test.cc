@@ -4,6 +4,7 @@
 
 #include "msg_fixture.h"
 #include "qov.h"
+#include "qov_writer.h"
 #include "zeb.h"
 
 namespace {
@@ -29,6 +30,37 @@ TEST_F(Message, FoundTextIsFilledAndCopied) {
                               "valo: the DOS session is in a graphics mode that this window "
                               "cannot show.\n");
     EXPECT_EQ(slurp(kCopyFile), out.text());
+}
+
+// Each message takes off only the domain it pushed itself, so the catalog's
+// own domain is on top again afterwards, whether that push worked or not.
+TEST_F(Message, LeavesTheCatalogDomainOnTop) {
+    struct Case {
+        const char* what;
+        const char* source;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"with the program's domain",
+         "top DRAVIK.TOVRISK.UNIX\nTOPMSG \"top\"\ndomain PELLAR\nM \"%1: found\\n\"\n",
+         "valo: found\n"},
+        {"without it", "top DRAVIK.TOVRISK.UNIX\nTOPMSG \"top\"\n", "valo: ERROR\n"},
+    };
+    for (const Case& c : cases) {
+        msg_reset();
+        QovNode top;
+        std::vector<uint8_t> bytes;
+        std::string err;
+        ASSERT_TRUE(qov_parse_source(c.source, &top, &err) && qov_write_catalog(top, &bytes, &err))
+            << err;
+        write_file("/usr/lib/rondel/rondelmsg/En.8859", std::string(bytes.begin(), bytes.end()));
+        Captured out;
+        show_message("M", 0, out.fp, nullptr);
+        show_message("M", 0, out.fp, nullptr);
+        EXPECT_EQ(out.text(), std::string(c.shown) + c.shown) << c.what;
+        EXPECT_STREQ(qov_get_message("TOPMSG", "none"), "top") << c.what;
+        EXPECT_STREQ(qov_get_message("M", "none"), "none") << c.what;
+    }
 }
 
 TEST_F(Message, MissingKeyShowsTheKeyAndArguments) {
