@@ -34,8 +34,11 @@ TEST_P(StartupError, ReportsSignalsTheParentAndExitsZero) {
     StartupCase c = GetParam();
     Session s(c.opts, "");
     EXPECT_EQ(s.ask("wait-exit 10"), std::string("ok status=0 sigterm=yes ") + c.segments) << c.what;
-    EXPECT_NE(s.stderr_text().find(c.message), std::string::npos)
-        << c.what << ": " << s.stderr_text();
+    // Each message is a line of its own.
+    std::string err = s.stderr_text();
+    size_t at = err.find(c.message);
+    EXPECT_NE(at, std::string::npos) << c.what << ": " << err;
+    EXPECT_TRUE(at == std::string::npos || at == 0 || err[at - 1] == '\n') << c.what << ": " << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "valo:Error: could not attach memory\n", "screen=present save=present"},
         StartupCase{"failing screen attach", {"--screen-addr", "1234"},
                     "valo:Error: could not attach memory\n", "screen=removed save=present"},
+        StartupCase{"failing save-area attach",
+                    {"--args", "%v86pid %screen %kbd vga %mouse ps2 %shmid 8000000 %saveid 1234 %pid"},
+                    "Error: could not attach memory\n", "screen=removed save=removed"},
         StartupCase{"vm86 pid 0", {"--v86pid", "0"}, "Error: invalid vm86pid\n",
                     "screen=removed save=removed"},
         StartupCase{"inherited display descriptor is no device",
