@@ -183,11 +183,16 @@ TEST_F(QovDomains, KeptDomainSurvivesPopsAndGoesWithItsCatalog) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(qov_keep_domain(""), -1);
     EXPECT_EQ(qov_errno, QOV_ENOTFOUND);
+    QovCatalog* cat;
+    uint32_t dir_off, off;
+    int dir_size, size;
+    ASSERT_EQ(qov_find_key("DRAVIK.TOVRISK.UNIX.PELLAR", &cat, &dir_off, &dir_size), 1);
     ASSERT_EQ(qov_keep_domain("DRAVIK.TOVRISK.UNIX.PELLAR"), 0);
     qov_pop_domain();  // the stack is empty; the kept entry was moved off it
-    QovCatalog* cat;
-    uint32_t off;
-    int size;
+    // From here on only the kept copy of the directory names anything.
+    std::fstream(dir + "/msgs/En.8859", std::ios::in | std::ios::out | std::ios::binary)
+        .seekp(dir_off)
+        .write(std::string(dir_size, '\0').data(), dir_size);
     EXPECT_EQ(qov_find_key("DRAVIK.TOVRISK.UNIX.PELLAR.CODESET_NS", &cat, &off, &size), 0);
     ASSERT_EQ(qov_push_domain("DRAVIK.TOVRISK.UNIX.PELLAR"), 0);  // the kept entry itself
     ASSERT_EQ(qov_push_domain("DRAVIK.TOVRISK.UNIX.PELLAR"), 0);  // borrows from it
