@@ -160,8 +160,17 @@ using QovDomains = CatalogDir;
 TEST_F(QovDomains, SecondPushBorrowsAndPopKeepsTheOwnersDirectory) {
     put("msgs/En.8859", kValoLike);
     ASSERT_GE(open_cat(), 0);
+    QovCatalog* cat;
+    uint32_t dir_off;
+    int dir_size;
+    ASSERT_EQ(qov_find_key("DRAVIK.TOVRISK.UNIX.PELLAR", &cat, &dir_off, &dir_size), 1);
     ASSERT_EQ(qov_push_domain("DRAVIK.TOVRISK.UNIX.PELLAR"), 0);
+    // The second push must not read the directory again: on disk it is gone.
+    std::fstream(dir + "/msgs/En.8859", std::ios::in | std::ios::out | std::ios::binary)
+        .seekp(dir_off)
+        .write(std::string(dir_size, '\0').data(), dir_size);
     ASSERT_EQ(qov_push_domain("DRAVIK.TOVRISK.UNIX.PELLAR"), 0);
+    EXPECT_STREQ(qov_get_message("CODESET_NS", "d"), "%1: no table %2\n");
     qov_pop_domain();
     EXPECT_STREQ(qov_get_message("CODESET_NS", "d"), "%1: no table %2\n");
 }
