@@ -255,6 +255,15 @@ TEST_F(CodePages, MissingTablesEndWithStatus10) {
     EXPECT_EXIT(init_code_page(), testing::ExitedWithCode(10),
                 "^valo: cannot load the character-set table '8859' for your language from "
                 "'/tmp/no-tables' \\(looked for 8859.zeb, error -1\\).\n$");
+    // The language's own set and then 8859 both missing: two misses, no
+    // word of using 8859 in its place.
+    setenv("LANG", "En.koi8", 1);
+    EXPECT_EXIT(init_code_page(), testing::ExitedWithCode(10),
+                "^valo: cannot load the character-set table 'koi8' for your language from "
+                "'/tmp/no-tables' \\(looked for koi8.zeb, error -1\\).\n"
+                "valo: cannot load the character-set table '8859' for your language from "
+                "'/tmp/no-tables' \\(looked for 8859.zeb, error -1\\).\n$");
+    unsetenv("LANG");
     install_tables({"8859"});
     unsetenv("ZEBPATH");
     setenv("CODEPAGE", "cp437", 1);  // the table is looked for by the name as given
