@@ -79,8 +79,8 @@ bool kbd_receive(Keyboard& k, const uint8_t* codes, size_t n, Video* echo) {
         switch (code) {
         case 0x2a: if (!ext) k.lshift = !up; k.shift = k.lshift || k.rshift; continue;
         case 0x36: if (!ext) k.rshift = !up; k.shift = k.lshift || k.rshift; continue;
-        case 0x1d: k.ctrl = !up; continue;
-        case 0x38: k.alt = !up; continue;
+        case 0x1d: (ext ? k.rctrl : k.lctrl) = !up; k.ctrl = k.lctrl || k.rctrl; continue;
+        case 0x38: (ext ? k.ralt : k.lalt) = !up; k.alt = k.lalt || k.ralt; continue;
         case 0x3a: if (!up) k.caps = !k.caps; continue;
         case 0x45: if (!up && !ext) k.num = !k.num; continue;
         case 0x46: if (!up && !ext) k.scroll = !k.scroll; continue;

@@ -18,6 +18,8 @@ struct Keyboard {
     bool extended = false;           // the last byte was the 0xE0 prefix
     int pause_left = 0;              // bytes of an E1 (Pause) sequence still to come
     bool lshift = false, rshift = false;
+    // DOS keeps the left and right Ctrl and Alt apart (E0 marks the right).
+    bool lctrl = false, rctrl = false, lalt = false, ralt = false;
 };
 
 // The DOS lock-LED state as the keyboard device reports it: 1 Caps Lock,

@@ -13,6 +13,7 @@ struct Case {
     std::vector<uint8_t> codes;
     int leds;
     bool shift, ctrl;
+    bool alt = false;
 };
 
 TEST(SimDosKeyboard, LockStateFollowsEverySequence) {
@@ -24,6 +25,11 @@ TEST(SimDosKeyboard, LockStateFollowsEverySequence) {
         {"right shift held over a grey arrow", {0x36, 0xe0, 0xb6, 0xe0, 0x4d}, 0, true, false},
         {"left shift held over a grey arrow", {0x2a, 0xe0, 0xaa, 0xe0, 0x4d}, 0, true, false},
         {"right ctrl held", {0xe0, 0x1d}, 0, false, true},
+        {"right ctrl still held after left ctrl let go", {0x1d, 0xe0, 0x1d, 0x9d}, 0, false, true},
+        {"left ctrl still held after right ctrl let go", {0x1d, 0xe0, 0x1d, 0xe0, 0x9d}, 0, false, true},
+        {"both ctrls let go", {0x1d, 0xe0, 0x1d, 0x9d, 0xe0, 0x9d}, 0, false, false},
+        {"right alt still held after left alt let go", {0x38, 0xe0, 0x38, 0xb8}, 0, false, false, true},
+        {"both alts let go", {0x38, 0xe0, 0x38, 0xe0, 0xb8, 0xb8}, 0, false, false, false},
         {"scroll lock tap", {0x46, 0xc6}, 4, false, false},
     };
     for (const Case& c : cases) {
@@ -32,6 +38,7 @@ TEST(SimDosKeyboard, LockStateFollowsEverySequence) {
         EXPECT_EQ(dos_leds(k), c.leds) << c.what;
         EXPECT_EQ(k.shift, c.shift) << c.what;
         EXPECT_EQ(k.ctrl, c.ctrl) << c.what;
+        EXPECT_EQ(k.alt, c.alt) << c.what;
         EXPECT_EQ(k.received, c.codes) << c.what;
     }
 }
