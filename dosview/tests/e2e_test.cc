@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,9 +16,16 @@ namespace {
 // A session with valo's trace in its directory.
 class Session : public SimSession {
   public:
-    Session(const std::vector<std::string>& opts, const std::string& display) {
-        start(opts, {"VALO_LOG=" + path("valo.log") + ":1fff",
-                     display.empty() ? "-DISPLAY" : "DISPLAY=" + display});
+    // resources: lines of an X resource file for valo, "" for none.
+    Session(const std::vector<std::string>& opts, const std::string& display,
+            const std::string& resources = "") {
+        std::vector<std::string> env = {"VALO_LOG=" + path("valo.log") + ":1fff",
+                                        display.empty() ? "-DISPLAY" : "DISPLAY=" + display};
+        if (!resources.empty()) {
+            std::ofstream(path("resources")) << resources;
+            env.push_back("XENVIRONMENT=" + path("resources"));
+        }
+        start(opts, env);
     }
     std::string trace() { return xh::slurp(path("valo.log")); }
 };
@@ -125,10 +133,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, ExitSignal,
                              return std::string(i.param.sig);
                          });
 
+struct NameCase {
+    const char* resources;
+    const char* prefix;  // of the error message
+};
 // Every X protocol error is fatal: valo names the failed request and leaves
-// through the orderly exit.
-TEST_F(Window, XErrorEndsThroughTheOrderlyExitNamingTheRequest) {
-    Session s({}, xvfb->display());
+// through the orderly exit. Its messages begin with the `name` resource.
+class XError : public Window, public ::testing::WithParamInterface<NameCase> {};
+TEST_P(XError, EndsThroughTheOrderlyExitNamingTheRequest) {
+    NameCase c = GetParam();
+    Session s({}, xvfb->display(), c.resources);
     ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready") << s.stderr_text();
     ASSERT_EQ(s.ask("update wait"), "ok released");
     ::Window w = xh::find_window(xvfb->dpy(), "DOS");
@@ -139,12 +153,18 @@ TEST_F(Window, XErrorEndsThroughTheOrderlyExitNamingTheRequest) {
     s.ask("update");
     EXPECT_EQ(s.ask("wait-exit 10"), "ok status=0 sigterm=yes screen=removed save=removed");
     std::string err = s.stderr_text();
-    EXPECT_NE(err.find("dos: Bad"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string(c.prefix) + ": Bad"), std::string::npos) << err;
     EXPECT_NE(err.find("\n  with X function X_"), std::string::npos) << err;
     EXPECT_NE(err.find(", minor 0), (serial #"), std::string::npos) << err;
     EXPECT_NE(err.find(", resource id "), std::string::npos) << err;
-    EXPECT_NE(s.trace().find(": X ERROR: Bad"), std::string::npos);
+    EXPECT_NE(s.trace().find(std::string(c.prefix) + ": X ERROR: Bad"), std::string::npos);
 }
+INSTANTIATE_TEST_SUITE_P(Names, XError,
+                         ::testing::Values(NameCase{"", "dos"}, NameCase{"dos.name: -\n", "dos"},
+                                           NameCase{"dos.name: mydos\n", "mydos"}),
+                         [](const ::testing::TestParamInfo<NameCase>& i) {
+                             return "name" + std::to_string(i.index);
+                         });
 
 TEST_F(Window, IgnoresInterruptAndHangup) {
     Session s({}, xvfb->display());
