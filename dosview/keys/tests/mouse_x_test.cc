@@ -5,12 +5,14 @@
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
+#include <X11/XKBlib.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <mutex>
 #include <thread>
@@ -208,9 +210,28 @@ TEST_F(FocusedMouse, NoMouseRefusesFocus) {
 
 namespace {
 
-// Unfocused buttons, seen through the trace: which row of the modifier
-// table a press takes, and when the menu is asked for.
+// Unfocused buttons, seen through the trace and the server's bell: which
+// row of the modifier table a press and its release take, and when the
+// menu is asked for.
 TEST_F(FocusedMouse, UnfocusedButtonsFollowTheModifierTable) {
+    Display* watcher = xvfb_.dpy();
+    int opcode, xkb_event, xkb_error, major = XkbMajorVersion, minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(watcher, &opcode, &xkb_event, &xkb_error, &major, &minor));
+    XkbSelectEvents(watcher, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(watcher, False);
+    auto bells = [&] {
+        XSync(dpy_, False);
+        XSync(watcher, False);
+        int n = 0;
+        while (XPending(watcher)) {
+            XEvent e;
+            XNextEvent(watcher, &e);
+            n += e.type == xkb_event && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify;
+        }
+        return n;
+    };
+    bells();
+
     FILE* trace = std::tmpfile();
     ASSERT_NE(trace, nullptr);
     log_fp = trace;
@@ -221,14 +242,18 @@ TEST_F(FocusedMouse, UnfocusedButtonsFollowTheModifierTable) {
         unsigned button, state;
         const char* line;
         bool menu;
+        int press_bells, release_bells;
     } cases[] = {
-        {1, 0, "Button 1 mod 0 down", false},
-        {1, ShiftMask | ControlMask | Mod1Mask, "Button 1 mod 7 down", false},
-        {2, LockMask, "Button 2 mod 0 down", false},
-        {2, LockMask | ControlMask, "Button 2 mod 2 down", false},
-        {3, 0, "Button 3 mod 0 down", true},
-        {3, ShiftMask, "Button 3 mod 1 down", true},
-        {4, Mod1Mask, "Button 3 mod 4 down", false},
+        {1, 0, "Button 1 mod 0 down", false, 0, 0},
+        {1, ShiftMask | ControlMask | Mod1Mask, "Button 1 mod 7 down", false, 1, 1},
+        {1, LockMask, "Button 1 mod 0 down", false, 0, 0},
+        {2, LockMask | ControlMask, "Button 2 mod 2 down", false, 1, 0},
+        {1, ShiftMask | ControlMask, "Button 1 mod 3 down", false, 1, 0},
+        {2, ControlMask | Mod1Mask, "Button 2 mod 6 down", false, 1, 0},
+        {3, 0, "Button 3 mod 0 down", true, 0, 0},
+        {3, ShiftMask, "Button 3 mod 1 down", true, 1, 0},
+        {4, Mod1Mask, "Button 3 mod 4 down", false, 1, 0},
+        {5, ShiftMask | Mod1Mask, "Button 3 mod 5 down", false, 1, 0},
     };
     for (const auto& c : cases) {
         std::rewind(trace);
@@ -238,12 +263,18 @@ TEST_F(FocusedMouse, UnfocusedButtonsFollowTheModifierTable) {
         ev.xbutton.button = c.button;
         ev.xbutton.state = c.state;
         EXPECT_EQ(button_dispatch(dos_widget, &ev, nullptr), 0);
+        EXPECT_EQ(bells(), c.press_bells) << c.line;
+        ev.xbutton.type = ButtonRelease;
+        EXPECT_EQ(button_dispatch(dos_widget, &ev, nullptr), 0);
+        EXPECT_EQ(bells(), c.release_bells) << c.line << " (release)";
         std::fflush(trace);
         std::rewind(trace);
         char buf[512] = {};
         size_t n = std::fread(buf, 1, sizeof buf - 1, trace);
         std::string text(buf, n);
         EXPECT_NE(text.find(c.line), std::string::npos) << c.line << ": " << text;
+        std::string up = std::string(c.line, std::strlen(c.line) - 4) + "up";
+        EXPECT_NE(text.find(up), std::string::npos) << up << ": " << text;
         EXPECT_EQ(text.find("Starting popup window") != std::string::npos, c.menu) << c.line;
     }
     debug_mask = 0;
