@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -227,6 +228,45 @@ TEST(DevIoctl, OtherDescriptorsGetTheSystemsControl) {
     EXPECT_EQ(errno, ENOTTY);
     close(p[0]);
     close(p[1]);
+}
+
+// A free stretch of the address space, found by mapping and releasing it.
+void* free_address(size_t len) {
+    void* p = mmap(nullptr, len, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(p, MAP_FAILED);
+    munmap(p, len);
+    return p;
+}
+
+TEST(MapFile, MapsTheWholeFileAtExactlyTheAddress) {
+    char path[] = "/tmp/devctl_map.XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "DOSCODE", 7), 7);
+    close(fd);
+    void* at = free_address(4096);
+    ASSERT_EQ(map_file(path, at), 0);
+    EXPECT_EQ(std::memcmp(at, "DOSCODE", 7), 0);
+    static_cast<char*>(at)[0] = 'X';  // private and writable
+    munmap(at, 4096);
+    EXPECT_EQ(map_file("/nonexistent/devctl_map", at), -1);
+    unlink(path);
+}
+
+// Memory already at the address is never replaced.
+TEST(MapFile, RefusesAnAddressAlreadyInUse) {
+    char path[] = "/tmp/devctl_map.XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "new", 3), 3);
+    close(fd);
+    void* at = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(at, MAP_FAILED);
+    std::memcpy(at, "old", 3);
+    EXPECT_EQ(map_file(path, at), -1);
+    EXPECT_EQ(std::memcmp(at, "old", 3), 0);
+    munmap(at, 4096);
+    unlink(path);
 }
 
 }  // namespace
