@@ -322,8 +322,12 @@ int rdl_poll(struct pollfd* fds, nfds_t n, int timeout, const sigset_t* mask) {
     int wait = ready ? 0 : timeout;
     timespec ts = {wait / 1000, (wait % 1000) * 1000000L};
     int r = ppoll(fds, n, wait < 0 ? nullptr : &ts, mask);
-    if (r < 0) return ready ? ready : r;
     if (!ready) return r;
+    if (r < 0) {
+        // The kept messages are news enough; the failed poll told nothing.
+        for (nfds_t i = 0; i < n; i++) fds[i].revents = 0;
+        r = 0;
+    }
     for (nfds_t i = 0; i < n; i++) {
         auto q = pending.find(fds[i].fd);
         if (q != pending.end() && !q->second.empty() && (fds[i].events & POLLIN)) {

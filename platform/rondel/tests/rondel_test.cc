@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -170,6 +171,32 @@ TEST(RondelMessages, MessageArrivingBeforeAReplyIsKeptForGetmsg) {
     EXPECT_EQ(dl, 4);
     p.revents = 0;
     EXPECT_EQ(rdl_poll(&p, 1, 0), 0);
+}
+
+// A message already taken off the connection is reported as input even
+// when the system's poll fails (here: more entries than descriptors allowed).
+TEST(RondelMessages, KeptMessageIsReportedWhenThePollItselfFails) {
+    Device d;
+    d.serve([](const RdlFrame& f, int emu) {
+        RdlFrame m;
+        m.kind = RDL_MESSAGE;
+        m.op = RDL_OP_PUTMSG;
+        m.has_ctl = m.has_dat = true;
+        send_to(emu, m);
+        reply(emu, f, 0, "");
+    });
+    int v = 0;
+    ASSERT_EQ(rdl_str_ioctl(d.valo, DINIT, -1, &v, 4, 4, nullptr), 0);
+    pollfd p[3] = {{d.valo, POLLIN, 0}, {-1, 0, 0}, {-1, 0, 0}};
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 2;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    int r = rdl_poll(p, 3, 0);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(p[0].revents, POLLIN);
 }
 
 TEST(RondelRead, ReadGetsWhatTheDeviceBuiltAndNoMore) {
