@@ -79,4 +79,4 @@ void rdl_v86_close();
 
 // errno names crossing the connection.
 const char* rdl_errno_name(int err);   // "" for 0, "E?" for unknown
-int rdl_errno_value(const char* name); // 0 for "" or unknown
+int rdl_errno_value(const char* name); // 0 for "", EIO for an unknown name
