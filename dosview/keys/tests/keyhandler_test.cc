@@ -203,6 +203,38 @@ TEST_F(KeyTest, NothingIsQueuedWhileZoomed) {
     EXPECT_EQ(key(30, true, 0), "");
 }
 
+// What DOS is made to press or let go of when X's Shift, Control or Alt
+// differs from it, and the shift state that results.
+TEST_F(KeyTest, ResyncModifiersPressesAndReleasesBothSides) {
+    const struct {
+        const char* what;
+        unsigned ralt;  // ralt_mask; lalt_mask is Mod1
+        unsigned state, changed, ss;
+        const char* bytes;
+        unsigned new_ss;
+    } cases[] = {
+        {"shift appears", Mod1Mask, ShiftMask, ShiftMask, 0, "2A", SS_LSHIFT},
+        {"both shifts let go", Mod1Mask, 0, ShiftMask, SS_LSHIFT | SS_RSHIFT, "AA B6", 0},
+        {"right shift let go", Mod1Mask, 0, ShiftMask, SS_RSHIFT | SS_NUMLOCK, "B6", SS_NUMLOCK},
+        {"control appears", Mod1Mask, ControlMask, ControlMask, 0, "1D", SS_LCTRL},
+        {"right control let go", Mod1Mask, 0, ControlMask, SS_RCTRL, "E0 9D", 0},
+        {"both controls let go", Mod1Mask, 0, ControlMask, SS_LCTRL | SS_RCTRL, "9D E0 9D", 0},
+        {"alt appears, one modifier", Mod1Mask, Mod1Mask, Mod1Mask, 0, "E0 38", SS_RALT},
+        {"left alt appears, own modifiers", Mod5Mask, Mod1Mask, Mod1Mask, 0, "38", SS_LALT},
+        {"right alt appears, own modifiers", Mod5Mask, Mod5Mask, Mod5Mask, 0, "E0 38", SS_RALT},
+        {"both alts let go", Mod1Mask, 0, Mod1Mask, SS_LALT | SS_RALT, "B8 E0 B8", 0},
+        {"shift then control", Mod1Mask, ShiftMask | ControlMask, ShiftMask | ControlMask, 0, "2A 1D",
+         SS_LSHIFT | SS_LCTRL},
+        {"unchanged bits are left alone", Mod1Mask, ShiftMask, ShiftMask, SS_LCTRL, "2A",
+         SS_LSHIFT | SS_LCTRL},
+    };
+    for (const auto& c : cases) {
+        ralt_mask = c.ralt;
+        EXPECT_EQ(resync_modifiers(c.state, c.changed, c.ss), c.new_ss) << c.what;
+        EXPECT_EQ(take(), c.bytes) << c.what;
+    }
+}
+
 TEST(KeyTables, UpdateSs) {
     const struct {
         int kn;
