@@ -39,6 +39,8 @@ int dos_leds(const Keyboard& k) { return (k.caps ? 1 : 0) | (k.num ? 2 : 0) | (k
 
 char scancode_char(const Keyboard& k, uint8_t code) {
     if (k.extended) return code == 0x1c ? '\r' : code == 0x35 ? '/' : 0;
+    // Keypad minus and plus type their character whatever Num Lock says.
+    if (code == 0x4a || code == 0x4e) return kKeypad[code - 0x47];
     if (code >= 0x47 && code <= 0x53) return k.num && !k.shift ? kKeypad[code - 0x47] : 0;
     if (code >= sizeof kPlain - 1) return 0;
     char c = k.shift ? kShifted[code] : kPlain[code];

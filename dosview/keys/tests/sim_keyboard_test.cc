@@ -43,6 +43,39 @@ TEST(SimDosKeyboard, LockStateFollowsEverySequence) {
     }
 }
 
+// The character DOS makes of a make code, by the state of the shifts and locks.
+TEST(SimDosKeyboard, CharacterOfAMakeCode) {
+    const struct {
+        const char* what;
+        bool shift, caps, num, extended;
+        uint8_t code;
+        char ch;
+    } cases[] = {
+        {"a", false, false, false, false, 0x1e, 'a'},
+        {"shift+a", true, false, false, false, 0x1e, 'A'},
+        {"caps lock+a", false, true, false, false, 0x1e, 'A'},
+        {"caps lock+shift+a", true, true, false, false, 0x1e, 'a'},
+        {"caps lock leaves 1 alone", false, true, false, false, 0x02, '1'},
+        {"keypad 7 with num lock", false, false, true, false, 0x47, '7'},
+        {"keypad 7 without num lock is Home", false, false, false, false, 0x47, 0},
+        {"keypad 7 with num lock and shift is Home", true, false, true, false, 0x47, 0},
+        {"keypad minus without num lock", false, false, false, false, 0x4a, '-'},
+        {"keypad plus with num lock and shift", true, false, true, false, 0x4e, '+'},
+        {"keypad star", false, false, false, false, 0x37, '*'},
+        {"keypad divide", false, false, false, true, 0x35, '/'},
+        {"keypad enter", false, false, false, true, 0x1c, '\r'},
+        {"grey arrow", false, false, true, true, 0x48, 0},
+    };
+    for (const auto& c : cases) {
+        Keyboard k;
+        k.shift = c.shift;
+        k.caps = c.caps;
+        k.num = c.num;
+        k.extended = c.extended;
+        EXPECT_EQ(scancode_char(k, c.code), c.ch) << c.what;
+    }
+}
+
 TEST(SimDosKeyboard, PauseInTheMiddleOfTypingLosesNothing) {
     Keyboard k;
     const uint8_t codes[] = {0x1e, 0x9e, 0xe1, 0x1d, 0x45, 0xe1, 0x9d, 0xc5, 0x30, 0xb0};
