@@ -68,6 +68,15 @@ TEST_F(ServerKeymap, NamedKeycodeFileIsUsed) {
     init_key_xlate(xvfb->dpy());
     EXPECT_EQ(key_xlate[110], 80);
     EXPECT_EQ(key_xlate[127], 126);
+    // The shipped table agrees with the server on every checked key, not
+    // merely on enough of them to pass, and leaves none of them out.
+    unsigned long syms[256];
+    server_level0_syms(xvfb->dpy(), syms);
+    for (int kc = 0; kc < 256; kc++)
+        if (key_xlate[kc] <= 126 && check_xlate[key_xlate[kc]]) {
+            EXPECT_EQ(syms[kc], check_xlate[key_xlate[kc]]) << "keycode " << kc;
+        }
+    EXPECT_EQ(missing_checked_keys(key_xlate, syms), 0);
     init_modifiers(xvfb->dpy());
     EXPECT_EQ(lalt_mask, static_cast<unsigned>(Mod1Mask));
     EXPECT_EQ(ralt_mask, static_cast<unsigned>(Mod1Mask));
