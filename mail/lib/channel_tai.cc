@@ -1,4 +1,5 @@
 // The channel entry handler.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -158,9 +159,17 @@ void channel_key(Channel *c, int key, char *value, Pending *p) {
     case C_CONFSTR:
         c->ch_confstr = value;
         break;
-    case C_TTL:
-        c->ch_ttl = std::atoi(value) * 60;
+    case C_TTL: {
+        // Minutes to seconds; a count of minutes too large for int seconds
+        // is held at the limit instead of overflowing.
+        long long seconds = static_cast<long long>(std::atoi(value)) * 60;
+        if (seconds > INT_MAX)
+            seconds = INT_MAX;
+        if (seconds < INT_MIN)
+            seconds = INT_MIN;
+        c->ch_ttl = static_cast<int>(seconds);
         break;
+    }
     case C_LOG:
         c->ch_logfile = value;
         break;

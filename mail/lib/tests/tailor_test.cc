@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -118,6 +119,13 @@ TEST_F(Tailor, TablesDomainsChannels) {
     EXPECT_EQ(1, smtp->ch_auth);
     EXPECT_EQ(1, count(ch_active));
     EXPECT_STREQ("local", ch_active[0]->ch_name);
+}
+
+TEST_F(Tailor, TimeToLiveBeyondIntSecondsIsHeldAtTheLimit) {
+    init("mchn far ttl=99999999\nmchn back ttl=-99999999\n");
+    ASSERT_EQ(2, count(ch_list));
+    EXPECT_EQ(INT_MAX, ch_list[0]->ch_ttl);
+    EXPECT_EQ(INT_MIN, ch_list[1]->ch_ttl);
 }
 
 TEST_F(Tailor, MailIdsAddTwoTables) {
