@@ -376,6 +376,8 @@ static void init_toolkit() {
     }
     if (!app_res.colormapFocusPolicy || std::strcmp(app_res.colormapFocusPolicy, "pointer") != 0)
         app_res.colormapFocusPolicy = nullptr;
+    // The sequence's own diagnostics name the program by its resource.
+    if (app_res.name) progname = app_res.name;
     if (!app_res.sequence || parseSequence(app_res.sequence) == -1) parseSequence("ALT-d");
     TRACE(T_GENERAL, "main: Sequence2 is %s\n", app_res.sequence ? app_res.sequence : "");
     if (!app_res.name || std::strcmp(app_res.name, "-") == 0) app_res.name = const_cast<char*>("dos");
