@@ -54,6 +54,18 @@ bool lookup_key(const DmTable *dm, const char *key, char *out) {
     return n >= 0 && n < kDmTextSize;
 }
 
+// count labels joined by dots into out (kDmTextSize bytes).
+void join_labels(char **labels, int count, char *out) {
+    size_t at = 0;
+    out[0] = 0;
+    for (int k = 0; k < count; k++) {
+        int w = std::snprintf(out + at, kDmTextSize - at, k ? ".%s" : "%s", labels[k]);
+        if (w < 0 || static_cast<size_t>(w) >= kDmTextSize - at)
+            return;
+        at += static_cast<size_t>(w);
+    }
+}
+
 } // namespace
 
 DmTable *dm_nm2struct(const char *domain, DmCursor *cursor) {
@@ -214,14 +226,15 @@ DmTable *dm_v2route(const char *host, char *official, DmRoute *route) {
     route->dm_argv[0] = route->dm_buf;
     route->dm_argv[1] = nullptr;
     bool temporary = false;
-    size_t used = 0;
     for (int i = 1; i <= n; i++) {
-        used += std::strlen(comps[i - 1]) + (i > 1 ? 1 : 0);
-        const char *suffix = host + (used < std::strlen(host) ? used + 1 : std::strlen(host));
+        // Key and suffix are built from the split components, so quoted or
+        // escaped dots stay inside their label.
+        char suffix[kDmTextSize];
+        join_labels(comps + i, n - i, suffix);
         DmCursor cursor = nullptr;
         for (DmTable *dm; sk_code(dm = dm_nm2struct(suffix, &cursor)) == 0;) {
             char key[kDmTextSize];
-            put(key, "%.*s", static_cast<int>(used), host);
+            join_labels(comps, i, key);
             int r = dm_k2val(dm, key, official, route);
             if (r == 0)
                 return dm;

@@ -22,6 +22,7 @@ class DomainDb : public testing::Environment {
                                   // domain c, key a.b and x.b
                                   {"a.b", "t_c", "wrong.c"},
                                   {"x.b", "t_c", "x.b.c relay2"},
+                                  {"q r", "t_c", "spaced.c"},
                                   // the root domain: full names, and b.c for routing
                                   {"y.b.c", "t_root", "y.b.c"},
                                   {"b.c", "t_route", "gate1 gate2"},
@@ -97,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(Hosts, V2route,
                                                    "loon.lake.example hub"},
                                          RouteCase{"heron.lake", "part", "heron.lake.example",
                                                    "heron.lake.example lake.example"},
-                                         RouteCase{"nowhere.d", "-1", "", ""}));
+                                         RouteCase{"nowhere.d", "-1", "", ""},
+                                         // a quoted or escaped dot stays in its label
+                                         RouteCase{"a\\.b.c", "c", "wrong.c", "wrong.c"},
+                                         RouteCase{"\"q r\".c", "c", "spaced.c", "spaced.c"}));
 
 TEST_F(Domains, NameCursorWalksMatchingDomains) {
     DmCursor cur = nullptr;
