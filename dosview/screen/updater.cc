@@ -14,8 +14,11 @@ void take_attr(TextScreen& s, unsigned attr) {
     s.sink->set_value(attr_mode(s, attr));
 }
 
-// Appends one cell at (row, col), moving there first when needed.
+// Appends one cell at (row, col), moving there first when needed. Cells
+// right of the text area (132-column text) are not shown: the text position
+// stops at the last column and would put them over it.
 void put_cell(TextScreen& s, int row, int col, uint16_t cell) {
+    if (col > s.last_col) return;
     take_attr(s, cell >> 8);
     if (s.CursorRow != row || s.CursorCol != col) move_to(s, row, col);
     run_putc(s, shown_char(cell));
@@ -127,6 +130,7 @@ void scr_fix(TextScreen& s, int newrow, int oldrow, int count) {
         for (int c = 0; c < len; c++)
             if (nc[c] != oc[c]) put_cell(s, nr, c, nc[c]);
         if (len >= olen && len != 0) continue;
+        if (len > s.last_col) continue;  // what is left lies right of the text area
         move_to(s, nr, len);
         s.sink->clear_to_eol();
     }
@@ -232,7 +236,8 @@ void adjust_cursor(TextScreen& s, int row, int col) {
     if (s.CursorRow != row || s.CursorCol != col) {
         uint16_t here = current_cell(s, s.CursorRow, s.CursorCol);
         // Stepping one cell right costs less as one more character of the run.
-        if (row == s.CursorRow && col == s.CursorCol + 1 && (here >> 8) == s.run_attr) {
+        if (row == s.CursorRow && col == s.CursorCol + 1 && s.CursorCol <= s.last_col &&
+            (here >> 8) == s.run_attr) {
             run_putc(s, shown_char(here));
             s.CursorCol++;
         } else {

@@ -238,6 +238,39 @@ TEST(Updater, ExposedCellsOffTheScreenAreBlank) {
     EXPECT_EQ(rig.w.shown(0, 40), "bg0");
 }
 
+TEST(Updater, CellsRightOfTheTextAreaLeaveTheLastColumnAlone) {
+    // 132-column text in a window of 80: whatever changes past column 79,
+    // the window shows columns 0-79 of the screen.
+    struct {
+        const char* name;
+        std::function<void(Rig&)> before, after;
+        int crow, ccol;
+    } cases[] = {
+        {"ChangePastTheEdge", [](Rig& r) { r.put(0, 79, 0x1e, "A"); r.put(0, 100, 0x07, "B"); },
+         [](Rig& r) { r.put(0, 100, 0x07, "C"); }, 5, 0},
+        {"RowShortensButStaysPastTheEdge", [](Rig& r) { r.put(0, 79, 0x1e, "A"); r.put(0, 119, 0x07, "x"); },
+         [](Rig& r) { r.put(0, 119, 0x07, " "); r.put(0, 85, 0x07, "y"); }, 5, 0},
+        {"CursorStepsRightPastTheEdge", [](Rig&) {}, [](Rig& r) { r.put(0, 70, 0x07, "abcdefghijklmnopqrstu"); },
+         0, 80},
+    };
+    for (auto& c : cases) {
+        Rig rig;
+        rig.columns = 132;
+        rig.cls();
+        c.before(rig);
+        rig.update();
+        c.after(rig);
+        rig.update(c.crow, c.ccol);
+        // The cursor one cell on, as a cursor-only record moves it.
+        adjust_cursor(*rig.s, c.crow, c.ccol + 1);
+        run_flush(*rig.s);
+        for (int col = 0; col < 80; col++) {
+            uint16_t v = rig.s->cur->cells[col];
+            ASSERT_EQ(rig.w.shown(0, col), WindowModel::look(shown_char(v), v >> 8)) << c.name << " col " << col;
+        }
+    }
+}
+
 TEST(Updater, ScrollThatDoesNotPayIsRedrawnInPlace) {
     Rig rig;
     rig.lines(0);
