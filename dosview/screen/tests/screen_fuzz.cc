@@ -1,6 +1,7 @@
 // Arbitrary state records and video memory through a reader and the
-// updater: no read or draw may leave the buffers, no record is released
-// twice, and every run fits the run buffer and the text area.
+// updater: no read or draw may leave the buffers, a record that makes the
+// VM86 process wait is released exactly once (any other never), and every
+// run fits the run buffer and the text area.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (size >= l->size) {
         ops.releases = 0;
         handle_record(*l, data, static_cast<ssize_t>(l->size), mem.data(), ops);
-        if (ops.releases > 1) std::abort();
+        uint32_t flags = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
+        if (ops.releases != ((flags & VM86WAIT) ? 1 : 0)) std::abort();
         data += l->size;
         size -= l->size;
         if (size < 3) break;
