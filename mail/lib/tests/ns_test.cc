@@ -125,18 +125,24 @@ TEST_F(Ns, LocalHostCutsWorseExchangers) {
 }
 
 TEST_F(Ns, ElevenExchangersKeepTheTenBest) {
-    DnsAnswer &a = fake.answers[{"many.example", ns_t_mx}];
-    for (int i = 11; i >= 1; i--) {
-        std::string h = "h" + std::to_string(i) + ".example";
-        a.answers.push_back(mx("many.example", i, h));
-        host(h, {"10.0.1." + std::to_string(i)});
+    // Best last: a full list drops its worst; worst last: the eleventh is ignored.
+    for (bool best_last : {true, false}) {
+        std::string name = best_last ? "many.example" : "more.example";
+        DnsAnswer &a = fake.answers[{name, ns_t_mx}];
+        for (int k = 1; k <= 11; k++) {
+            int i = best_last ? 12 - k : k;
+            std::string h = "h" + std::to_string(i) + ".example";
+            a.answers.push_back(mx(name, i, h));
+            host(h, {"10.0.1." + std::to_string(i)});
+        }
+        int r;
+        std::string got = getmx(name.c_str(), &r);
+        EXPECT_EQ(0, r) << name;
+        EXPECT_EQ("10.0.1.1 10.0.1.2 10.0.1.3 10.0.1.4 10.0.1.5 10.0.1.6 10.0.1.7 10.0.1.8 "
+                  "10.0.1.9 10.0.1.10",
+                  got)
+            << name;
     }
-    int r;
-    std::string got = getmx("many.example", &r);
-    EXPECT_EQ(0, r);
-    EXPECT_EQ("10.0.1.1 10.0.1.2 10.0.1.3 10.0.1.4 10.0.1.5 10.0.1.6 10.0.1.7 10.0.1.8 10.0.1.9 "
-              "10.0.1.10",
-              got);
 }
 
 TEST_F(Ns, CnameAnswerIsQueriedAgainAndLoopsEnd) {
