@@ -25,6 +25,7 @@ class DomainDb : public testing::Environment {
                                   {"q r", "t_c", "spaced.c"},
                                   // the root domain: full names, and b.c for routing
                                   {"y.b.c", "t_root", "y.b.c"},
+                                  {"x.example", "t_root", "x.example"},
                                   {"b.c", "t_route", "gate1 gate2"},
                                   // partial names
                                   {"loon", "t_part", "loon.lake.example hub"},
@@ -173,6 +174,31 @@ TEST_F(Domains, TemporaryFailureStopsPrinting) {
     ap_outtype = AP_822 | AP_BIG;
     EXPECT_EQ("-2", print_first("u@x.example"));
     ap_outtype = AP_822;
+    ns_set_resolver(nullptr);
+}
+
+// A name-service table that cannot answer now: with "abort" the search stops
+// there; without it the root table that knows the host still answers.
+TEST_F(Domains, TemporaryFailureAbortsOnlyWhereFlagged) {
+    NsResolver r{failing_query, nullptr};
+    ns_set_resolver(&r);
+    for (int flags : {TB_NS | TB_DOMAIN | TB_ABORT, TB_NS | TB_DOMAIN}) {
+        ns_cache_clear();
+        Table t_ns{"t_ns", "", "", 0, 0, flags};
+        DmTable ns{"ns", "example", "ns", &t_ns};
+        dm_list[0] = &ns;
+        dm_list[1] = &root;
+        dm_list[2] = nullptr;
+        char official[kDmTextSize] = "";
+        DmRoute route;
+        DmTable *dm = dm_v2route("x.example", official, &route);
+        if (flags & TB_ABORT) {
+            EXPECT_EQ(-2, sk_code(dm));
+        } else {
+            EXPECT_EQ(&root, dm);
+            EXPECT_STREQ("x.example", official);
+        }
+    }
     ns_set_resolver(nullptr);
 }
 
