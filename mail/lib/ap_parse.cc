@@ -293,6 +293,9 @@ int ap_parse1(ApNode *tree) {
             t = ap_token(&text);
             if (t == APT_END || t == APT_COMMA) {
                 state = 4;
+            } else if (t == APT_SEMI) {
+                // The ";" that closes a group whose last member is "<...>".
+                state = 9;
             } else if (t == APT_COMMENT) {
                 if (p.cur->ap_obtype == APV_COMMENT || p.cur->ap_obtype == APV_EMPTY)
                     ap_fllnode(p.cur, APV_COMMENT, text.c_str());
