@@ -10,6 +10,7 @@
 
 #include "session.h"
 #include "xharness.h"
+#include "xvfb_suite.h"
 
 namespace {
 
@@ -76,19 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR: init /dev/vsdsp/vsdsp5 failed. errno=22\n", "screen=removed save=removed"}),
     [](const ::testing::TestParamInfo<StartupCase>& i) { return "case" + std::to_string(i.index); });
 
-class Window : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        xvfb = new xh::Xvfb;
-        ASSERT_TRUE(xvfb->start());
-    }
-    static void TearDownTestSuite() {
-        delete xvfb;
-        xvfb = nullptr;
-    }
-    static xh::Xvfb* xvfb;
-};
-xh::Xvfb* Window::xvfb = nullptr;
+class Window : public xh::XvfbSuite {};
 
 TEST_F(Window, RunsUntilSigtermThenCleansUpAndTellsTheParent) {
     Session s({"--adapter", "cga", "--devno", "7"}, xvfb->display());

@@ -12,6 +12,7 @@
 
 #include "session.h"
 #include "xharness.h"
+#include "xvfb_suite.h"
 
 namespace {
 
@@ -56,19 +57,7 @@ class Session : public SimSession {
     std::string display_;
 };
 
-class Typing : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        xvfb = new xh::Xvfb;
-        ASSERT_TRUE(xvfb->start());
-    }
-    static void TearDownTestSuite() {
-        delete xvfb;
-        xvfb = nullptr;
-    }
-    static xh::Xvfb* xvfb;
-};
-xh::Xvfb* Typing::xvfb = nullptr;
+class Typing : public xh::XvfbSuite {};
 
 // Pixels of row 0, columns 4-6 (just after the prompt) that differ from the
 // window's background.

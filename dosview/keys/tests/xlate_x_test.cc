@@ -11,20 +11,13 @@
 #include "keyhandler.h"
 #include "valo.h"
 #include "xharness.h"
+#include "xvfb_suite.h"
 #include "xlate.h"
 
 namespace {
 
-class ServerKeymap : public ::testing::Test {
+class ServerKeymap : public xh::XvfbSuite {
   protected:
-    static void SetUpTestSuite() {
-        xvfb = new xh::Xvfb;
-        ASSERT_TRUE(xvfb->start());
-    }
-    static void TearDownTestSuite() {
-        delete xvfb;
-        xvfb = nullptr;
-    }
     void SetUp() override {
         char t[] = "/tmp/keys-xlate.XXXXXX";
         dir = mkdtemp(t);
@@ -50,10 +43,8 @@ class ServerKeymap : public ::testing::Test {
     static void init_on_own_connection() {
         init_key_xlate(XOpenDisplay(xvfb->display().c_str()));
     }
-    static xh::Xvfb* xvfb;
     std::string dir;
 };
-xh::Xvfb* ServerKeymap::xvfb = nullptr;
 
 TEST_F(ServerKeymap, BuiltInTableWhenNoFileIsInstalled) {
     ASSERT_NE(access(kDefaultXcodeTable, R_OK), 0) << "test expects no installed table";
