@@ -44,23 +44,36 @@ Child::~Child() {
 
 bool Child::spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                   bool pipes, const std::string& err_path) {
+    Spawn s;
+    s.argv = argv;
+    s.env = env;
+    s.pipes = pipes;
+    s.err_path = err_path;
+    return spawn(s);
+}
+
+static void redirect(const std::string& path, int fd) {
+    if (path.empty()) return;
+    int f = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (f >= 0) dup2(f, fd);
+}
+
+bool Child::spawn(const Spawn& s) {
     // A child that has ended must not take the test with it when it is
     // written to.
     signal(SIGPIPE, SIG_IGN);
     int in[2] = {-1, -1}, out[2] = {-1, -1};
-    if (pipes && (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)) return false;
+    if (s.pipes && (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)) return false;
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
-        if (pipes) {
+        if (s.pipes) {
             dup2(in[0], 0);
             dup2(out[1], 1);
         }
-        if (!err_path.empty()) {
-            int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            if (fd >= 0) dup2(fd, 2);
-        }
-        for (const std::string& e : env) {
+        redirect(s.out_path, 1);
+        redirect(s.err_path, 2);
+        for (const std::string& e : s.env) {
             if (!e.empty() && e[0] == '-') {
                 unsetenv(e.c_str() + 1);
                 continue;
@@ -68,13 +81,14 @@ bool Child::spawn(const std::vector<std::string>& argv, const std::vector<std::s
             size_t eq = e.find('=');
             if (eq != std::string::npos) setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
         }
+        if (!s.cwd.empty() && chdir(s.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> av;
-        for (const std::string& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : s.argv) av.push_back(const_cast<char*>(a.c_str()));
         av.push_back(nullptr);
         execvp(av[0], av.data());
         _exit(127);
     }
-    if (pipes) {
+    if (s.pipes) {
         close(in[0]);
         close(out[1]);
         in_fd_ = in[1];

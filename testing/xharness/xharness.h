@@ -12,6 +12,18 @@
 
 namespace xh {
 
+// How to start a child: everything but argv is optional.
+struct Spawn {
+    std::vector<std::string> argv;
+    // Extra "NAME=value" entries (empty value "NAME=" sets it empty;
+    // "-NAME" removes it).
+    std::vector<std::string> env;
+    std::string cwd;       // empty: the test's own
+    std::string out_path;  // standard output to this file (empty: inherited)
+    std::string err_path;  // standard error to this file (empty: inherited)
+    bool pipes = false;    // standard input and output through in_fd/out_fd
+};
+
 // A child process, killed and reaped by the destructor. With `pipes`, its
 // standard input and output are connected to in_fd/out_fd.
 class Child {
@@ -25,6 +37,7 @@ class Child {
     // err_path: where its standard error goes (empty: inherited).
     bool spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                bool pipes = false, const std::string& err_path = "");
+    bool spawn(const Spawn& s);
     // One line without its newline; false on time-out or end of output.
     bool read_line(std::string* line, int timeout_ms = 10000);
     bool write_line(const std::string& line);
