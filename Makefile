@@ -4,6 +4,12 @@ SANBUILD  ?= build-san
 FUZZBUILD ?= build-fuzz
 JOBS      ?= $(shell nproc)
 FUZZ_SECONDS ?= 25
+# make install PREFIX=/usr DESTDIR=/tmp/stage: the programs go to
+# $(DESTDIR)$(PREFIX)/bin; valo's data files go to the fixed paths it reads
+# (/usr/lib/rondel, /etc/X11/app-defaults, the X server's misc font folder),
+# under $(DESTDIR) too.
+PREFIX    ?= /usr/local
+DESTDIR   ?=
 
 .PHONY: all deps build test unit-test san-test fuzz-test demo install clean
 
@@ -38,7 +44,7 @@ demo: deps build
 	scripts/demo $(BUILD)
 
 install: build
-	cmake --install $(BUILD)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD)

@@ -55,6 +55,11 @@ void echo_start(Video& v) {
     new_prompt(v);
 }
 
+void echo_prompt_at(Video& v, int row) {
+    prompt_row = row - 1;
+    new_prompt(v);
+}
+
 bool kbd_receive(Keyboard& k, const uint8_t* codes, size_t n, Video* echo) {
     bool changed = false;
     for (size_t i = 0; i < n; i++) {

@@ -36,3 +36,5 @@ char scancode_char(const Keyboard& k, uint8_t code);
 extern const char kPrompt[];
 // Clears the screen and shows the first prompt.
 void echo_start(Video& v);
+// Moves the prompt to row `row`, below what the screen shows.
+void echo_prompt_at(Video& v, int row);

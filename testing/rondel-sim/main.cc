@@ -58,6 +58,8 @@ const char kHelp[] =
     "  cls [ATTR]                 clear the text screen\n"
     "  cursor ROW COL             move the cursor\n"
     "  scroll N                   scroll the text up N rows (down when negative)\n"
+    "  sample                     draw a sample screen: colours, box lines and accented\n"
+    "                             code-page letters (with --echo, the prompt goes below)\n"
     "  set FIELD VALUE            set a register: mode colsel seq1 grx_misc codepage start\n"
     "                             cursor_start cursor_end cursor_addr columns rows crtcN paletteN\n"
     "  reads short|fail N         make the next N record reads short or failing\n"
@@ -432,6 +434,11 @@ bool command(const std::string& line) {
         int n = 1;
         in >> n;
         scroll_text(v, n, 0x07);
+        answer("ok");
+    } else if (cmd == "sample") {
+        int below = draw_sample(v);
+        if (sim.echo) echo_prompt_at(v, below);
+        else set_cursor(v, below, 0);
         answer("ok");
     } else if (cmd == "set") {
         std::string field, value;

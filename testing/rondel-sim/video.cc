@@ -125,6 +125,34 @@ void clear_text(Video& v, uint8_t attr) {
         }
 }
 
+int draw_sample(Video& v) {
+    clear_text(v, 0x07);
+    std::string bar = " Rondel DOS session";
+    bar.resize(static_cast<size_t>(v.columns), ' ');
+    put_text(v, 0, 0, 0x70, bar);
+    // Code page 850: double lines C9 CD BB BA C8 BC, single C4 B3, shades B0-B2 DB.
+    const int top = 2, left = 2, width = 60, height = 8;
+    const uint8_t box = 0x1e, inside = 0x1f;
+    std::string h(static_cast<size_t>(width - 2), '\xcd');
+    put_text(v, top, left, box, "\xc9" + h + "\xbb");
+    for (int r = top + 1; r < top + height - 1; r++)
+        put_text(v, r, left, box, "\xba" + std::string(static_cast<size_t>(width - 2), ' ') + "\xba");
+    put_text(v, top + height - 1, left, box, "\xc8" + h + "\xbc");
+    put_text(v, top, left + 3, 0x1b, " C\xa2" "digo 850 ");
+    put_text(v, top + 1, left + 2, inside, "Caf\x82, se\xa4or, Gr\x94\xe1" "e, \x8fngstr\x94m, gar\x87on");
+    put_text(v, top + 2, left + 2, inside, "\x9a" "ber \x80" "a va: na\x8bve ni\xa4o, d\x82j\x85 vu");
+    put_text(v, top + 3, left + 2, box, std::string(static_cast<size_t>(width - 4), '\xc4'));
+    // The sixteen colours: each background 0-7 with a bright foreground.
+    for (int i = 0; i < 16; i++) {
+        uint8_t attr = static_cast<uint8_t>((i & 7) << 4 | (15 - i));
+        put_text(v, top + 4, left + 2 + 3 * i, attr, std::string(" ") + "0123456789ABCDEF"[i] + " ");
+    }
+    put_text(v, top + 5, left + 2, 0x1a, "\xb0\xb0\xb0\xb1\xb1\xb1\xb2\xb2\xb2\xdb\xdb\xdb");
+    put_text(v, top + 5, left + 16, 0x9f, " blinking or bright ");
+    put_text(v, top + 5, left + 38, 0x4e, " \xb3 red \xb3 ");
+    return top + height + 1;
+}
+
 void scroll_text(Video& v, int n, uint8_t attr) {
     int rows = v.rows, cols = v.columns;
     if (n == 0) return;

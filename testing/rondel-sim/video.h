@@ -42,6 +42,11 @@ uint8_t* cell(Video& v, int row, int col);
 void put_text(Video& v, int row, int col, uint8_t attr, const std::string& s);
 void clear_text(Video& v, uint8_t attr);
 void scroll_text(Video& v, int n, uint8_t attr);  // n > 0 up, n < 0 down
+// Clears the screen and draws what a DOS screen is made of: a title bar, a
+// double-lined box of text with accented code-page 850 letters, the
+// sixteen colours and the line and shade characters. Returns the first
+// row below it.
+int draw_sample(Video& v);
 // Builds the state record into out (record_size bytes) and makes the
 // current memory and cursor the "seen" state, unless the read is to come
 // back short or fail. Returns the bytes to send.

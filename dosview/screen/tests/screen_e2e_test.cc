@@ -316,7 +316,10 @@ TEST(ScreenE2E, UnshownGraphicsModesSayItOnce) {
     }
     EXPECT_TRUE(s.cell_is(0, 0, {kYellow, kBlue}));
     std::string err = s.stderr_text();
-    // One message line (the catalog's text, or its built-in stand-in).
+    // One message line, in the installed catalog's own words.
+    EXPECT_NE(err.find("valo: the DOS session is in a graphics mode that this window cannot show."),
+              std::string::npos)
+        << err;
     int lines = 0;
     for (size_t at = err.find("valo: "); at != std::string::npos; at = err.find("valo: ", at + 1)) lines++;
     EXPECT_EQ(lines, 1) << err;
