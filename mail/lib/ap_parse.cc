@@ -21,7 +21,22 @@ struct Parse {
     ApNode dom_at;   // the first domain followed by a further "@"
     bool in_route;
     bool failed; // out of memory
+    // The word being grown at cur: a run of words is joined here and stored
+    // once, so a long phrase costs linear time, not a copy per word.
+    std::string word;
+    bool growing;
 };
+
+// Stores the grown word into cur.
+void flush_word(Parse *p) {
+    if (!p->growing)
+        return;
+    p->growing = false;
+    ap_fllnode(p->cur, APV_WORD, p->word.c_str());
+    if (!p->cur->ap_obvalue)
+        p->failed = true;
+    p->word.clear();
+}
 
 // Fills the current node when it is empty, else appends one after it.
 void put(Parse *p, int kind, const char *value) {
@@ -160,7 +175,7 @@ int ap_parse1(ApNode *tree) {
     *tree = first;
     if (!first)
         return -1;
-    Parse p{first, first, first, nullptr, nullptr, false, false};
+    Parse p{first, first, first, nullptr, nullptr, false, false, std::string(), false};
     ap_restart();
     std::string text;
     int state = 1;
@@ -220,6 +235,8 @@ int ap_parse1(ApNode *tree) {
             break;
         case 6:
             t = ap_token(&text);
+            if (t != APT_WORD)
+                flush_word(&p);
             switch (t) {
             case APT_END:
             case APT_COMMA:
@@ -256,8 +273,12 @@ int ap_parse1(ApNode *tree) {
                 break;
             case APT_WORD:
                 if (p.cur->ap_obtype == APV_WORD) {
-                    std::string joined = std::string(p.cur->ap_obvalue) + " " + text;
-                    ap_fllnode(p.cur, APV_WORD, joined.c_str());
+                    if (!p.growing) {
+                        p.word = p.cur->ap_obvalue ? p.cur->ap_obvalue : "";
+                        p.growing = true;
+                    }
+                    p.word += ' ';
+                    p.word += text;
                 } else {
                     put(&p, APV_WORD, text.c_str());
                 }

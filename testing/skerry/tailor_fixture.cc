@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -25,13 +27,43 @@ bool guard(std::string *why) {
     *why = "not inside a private mount namespace: run the test through nsrun";
     return false;
 }
+
+// The parent of pid, or 0 when it cannot be read.
+pid_t parent_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')'); // the command name may hold anything
+    if (close == std::string::npos)
+        return 0;
+    char state = 0;
+    long ppid = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &ppid) != 2)
+        return 0;
+    return static_cast<pid_t>(ppid);
+}
 } // namespace
 
+// nsrun unshares and then execs the command in the same process, so the
+// process that started it is still in the namespace it came from. We are in
+// a namespace of our own when an ancestor is seen in another one; an
+// ancestor whose namespace cannot be read before that leaves us unsure, and
+// unsure is "no". (Reading pid 1 alone is not enough: it is often refused.)
 bool in_private_mount_namespace() {
     std::string self = link_of("/proc/self/ns/mnt");
-    std::string init = link_of("/proc/1/ns/mnt");
-    // In a namespace of our own, pid 1 is either invisible or elsewhere.
-    return !self.empty() && self != init;
+    if (self.empty())
+        return false;
+    pid_t pid = getppid();
+    for (int hops = 0; pid > 0 && hops < 64; hops++) {
+        std::string ns = link_of(("/proc/" + std::to_string(pid) + "/ns/mnt").c_str());
+        if (ns.empty())
+            return false;
+        if (ns != self)
+            return true;
+        if (pid == 1)
+            return false;
+        pid = parent_of(pid);
+    }
+    return false;
 }
 
 bool tailor_fixture_write(const std::string &text, std::string *why) {

@@ -60,6 +60,23 @@ void BM_AddressParsePrint(benchmark::State &state) {
 }
 BENCHMARK(BM_AddressParsePrint);
 
+// A hostile header: a phrase of many short words must parse in linear time.
+void BM_LongPhrase(benchmark::State &state) {
+    chanlog.fd = -1;
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); i++)
+        text += "a ";
+    text += "<u@d>";
+    for (auto _ : state) {
+        ApNode t, g, n, l, d, r;
+        benchmark::DoNotOptimize(ap_str2parts(text.c_str(), nullptr, &t, &g, &n, &l, &d, &r));
+        ap_freetree(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LongPhrase)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
 constexpr int kKeys = 5000;
 
 void BM_DbmLookup(benchmark::State &state) {

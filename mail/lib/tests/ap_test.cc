@@ -231,6 +231,21 @@ TEST(Ap, LongAddressesAreHandled) {
     EXPECT_EQ("local=" + big + " domain=" + big, parse_all(text.c_str()));
 }
 
+TEST(Ap, LongPhraseAndLocalPartOfManyWords) {
+    chanlog.fd = -1;
+    std::string words;
+    for (int i = 0; i < 50000; i++)
+        words += i ? " w" : "w";
+    for (std::string text : {words + " <u@d>", words + "@d"}) {
+        ApNode t, g, n, l, d, r;
+        ASSERT_EQ(0, ap_str2parts(text.c_str(), nullptr, &t, &g, &n, &l, &d, &r)) << text.size();
+        ApNode words_at = n ? n : l;
+        ASSERT_NE(nullptr, words_at);
+        EXPECT_EQ(words, words_at->ap_obvalue);
+        ap_freetree(t);
+    }
+}
+
 TEST(Ap, TreePrimitives) {
     ApNode a = ap_alloc();
     ap_fllnode(a, APV_LOCAL, "a");

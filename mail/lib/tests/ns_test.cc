@@ -122,6 +122,14 @@ TEST_F(Ns, LocalHostCutsWorseExchangers) {
                                                     mx("e.example", 1, "gull.shore.example")};
     EXPECT_EQ("", getmx("e.example", &r));
     EXPECT_EQ(-1, r);
+    // An exchanger as good as the local host is cut too, met before it or after it.
+    fake.answers[{"f.example", ns_t_mx}].answers = {
+        mx("f.example", 10, "before.example"), mx("f.example", 10, "gull.shore.example"),
+        mx("f.example", 10, "after.example"), mx("f.example", 5, "a.example")};
+    host("before.example", {"10.0.0.7"});
+    host("after.example", {"10.0.0.8"});
+    EXPECT_EQ("10.0.0.1", getmx("f.example", &r));
+    EXPECT_EQ(0, r);
 }
 
 TEST_F(Ns, ElevenExchangersKeepTheTenBest) {
