@@ -17,7 +17,8 @@ bool parse_value(const std::string& text, uint64_t block, uint64_t& out) {
         }
         uint64_t mul = 1;
         if (i < text.size()) {
-            switch (text[i++]) {
+            char suffix = text[i++];
+            switch (suffix) {
             case 'b': mul = 512; break;
             case 'k': mul = 1024; break;
             case 'm': mul = 1048576; break;
@@ -25,6 +26,7 @@ bool parse_value(const std::string& text, uint64_t block, uint64_t& out) {
             case '+': break;
             default: return false;
             }
+            if (suffix != '+' && i < text.size() && text[i] == '+') i++;  // 2b+3
         }
         if (mul && v > UINT64_MAX / mul) return false;
         if (total > UINT64_MAX - v * mul) return false;

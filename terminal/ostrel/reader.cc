@@ -57,6 +57,11 @@ bool HeaderReader::next(Member& m) {
             if (kind >= 0) {
                 found_at = b_.count() - 6;
                 if (try_form(static_cast<FormKind>(kind), w, m) == TRY_OK) break;
+                // The magic's bytes are spent: hunting goes on after what
+                // the failed header took, not inside it.
+                failed = true;
+                b_.take(w, 6);
+                continue;
             } else if (!failed) {
                 if (!hunt_first_ && b_.count() == 6)
                     msg_.fatal(msg_.archive, "Unrecognizable archive");
