@@ -1,0 +1,69 @@
+// The member-level modes: -o writes an archive of the named files, -i
+// extracts members, -t lists them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "buffer.h"
+#include "format.h"
+#include "linktab.h"
+#include "msg.h"
+#include "options.h"
+
+namespace ostrel {
+
+// What one run of a mode shares.
+struct Run {
+    Settings& s;
+    Messages& msg;
+    ArcBuf& buf;
+    LinkTable links;
+    int64_t start = 0;
+    uid_t uid = 0;
+    FILE* names = stdin;   // -o: the names to archive
+    FILE* out = stdout;    // -t: the listing
+    std::function<void()> poll = [] {};
+
+    // -o: inode numbers handed out for this archive, by real file.
+    std::unordered_map<uint64_t, std::unordered_map<uint64_t, uint32_t>> numbers;
+    uint32_t next_number = 1;
+    // -g: the directory last changed into.
+    std::string cwd;
+    // -i: symbolic links made in this run, and directory times set last.
+    std::set<std::string> made_links;
+    std::vector<std::pair<std::string, int64_t>> dir_times;
+
+    Run(Settings& s_, Messages& m_, ArcBuf& b_) : s(s_), msg(m_), buf(b_) {}
+};
+
+void write_archive(Run& r);
+void extract_archive(Run& r);
+void list_archive(Run& r);
+
+// -y and -Y: whether a member of this name is taken.
+bool selected(const std::vector<Pattern>& patterns, const std::string& name);
+
+// The listing line of one member, newline included. `owner` and `group`
+// give a name for an id, or "" when there is none.
+std::string list_line(const Member& m, bool verbose, bool arrows, LinkTable& links,
+                      const std::function<std::string(uint32_t)>& owner,
+                      const std::function<std::string(uint32_t)>& group);
+
+// Old-form special-device numbers: major in the high byte, minor in the low.
+uint32_t rdev_to_field(uint64_t rdev, bool& fits);
+uint64_t rdev_from_field(uint32_t v);
+
+// Why a member name may not be extracted, or null: it climbs out of the
+// current directory, or goes through a symbolic link made in this run.
+const char* unsafe_name(const std::string& name, const std::set<std::string>& made_links);
+
+}  // namespace ostrel
