@@ -1,0 +1,15 @@
+# Turns the three FPGA image files into a C++ source of byte arrays.
+# Run with -DOUT=file -DDIR=dir.
+set(body "// Generated from the image files beside embed.cmake.\n#include \"fpga.h\"\n\n")
+foreach(letter a b c)
+    file(READ ${DIR}/image_${letter}.bin hex HEX)
+    string(LENGTH "${hex}" n)
+    math(EXPR n "${n} / 2")
+    if(NOT n EQUAL 3737)
+        message(FATAL_ERROR "image_${letter}.bin is ${n} bytes, not 3737")
+    endif()
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND body "const unsigned char vyr_image_${letter}[kVyrImageSize] = {${bytes}};\n")
+endforeach()
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
