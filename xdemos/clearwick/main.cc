@@ -5,5 +5,6 @@ int main(int argc, char** argv) {
     Display* dpy;
     XETC* tc = trap_client_start(&argc, argv, "Resetting Display:  %s \n", &dpy);
     XEResetRequest(tc);
+    XEFreeTC(tc);
     return XCloseDisplay(dpy);
 }

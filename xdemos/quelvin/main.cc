@@ -6,6 +6,7 @@ int main(int argc, char** argv) {
     XETC* tc = trap_client_start(&argc, argv, "Display:  %s \n", &dpy);
     XETrapGetAvailRep avail;
     if (XEGetAvailableRequest(tc, &avail)) XEPrintAvail(stdout, &avail);
+    XEFreeTC(tc);
     XCloseDisplay(dpy);
     return 0;
 }

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     XETrapGetAvailRep avail;
     if (!XEGetAvailableRequest(tc, &avail) || !avail.statistics) {
         printf("\nStatistics not available from '%s'.\n", DisplayString(dpy));
+        XEFreeTC(tc);
         return 1;
     }
     ask_for_everything(tc);

@@ -28,6 +28,11 @@ namespace {
 std::string g_socket;  // removed on every way out
 int g_signal_pipe[2] = {-1, -1};
 TrapState g_state;
+// Recording runs only while some context has statistics on, so an idle
+// trapd costs the server nothing.
+XRecordContext g_ctx = 0;
+bool g_enabled = false;
+bool g_end_pending = false;  // disabled, its end of data not yet read
 
 void remove_socket() {
     if (!g_socket.empty()) unlink(g_socket.c_str());
@@ -45,6 +50,7 @@ void on_signal(int) {
 }
 
 void record_cb(XPointer, XRecordInterceptData* d) {
+    if (d->category == XRecordEndOfData) g_end_pending = false;
     if (d->category == XRecordFromServer || d->category == XRecordFromClient) {
         int cat = d->category == XRecordFromClient ? 1 : 0;
         trap_count(&g_state, classify_intercept(cat, d->data, d->data_len * 4u));
@@ -74,7 +80,39 @@ bool start_recording(Display* ctl, Display* data) {
     XSync(data, False);
     XRecordUnregisterClients(ctl, ctx, own, 2);
     XSync(ctl, False);
-    return XRecordEnableContextAsync(data, ctx, record_cb, nullptr) != 0;
+    g_ctx = ctx;
+    return true;
+}
+
+bool recording_enabled(Display* ctl) {
+    XRecordState* st = nullptr;
+    bool on = XRecordGetContext(ctl, g_ctx, &st) && st && st->enabled;
+    if (st) XRecordFreeState(st);
+    return on;
+}
+
+// Brings recording in line with the contexts. Enabling waits until the
+// server records, so a client told "on" misses none of its next requests.
+void sync_recording(Display* ctl, Display* data) {
+    if (!g_ctx) return;
+    bool want = false;
+    for (const auto& [conn, c] : g_state.contexts) want = want || c.stats_on;
+    if (want == g_enabled) return;
+    if (!want) {
+        XRecordDisableContext(ctl, g_ctx);
+        XFlush(ctl);
+        g_enabled = false;
+        g_end_pending = true;
+        return;
+    }
+    for (int i = 0; g_end_pending && i < 100; i++) {
+        pollfd p = {ConnectionNumber(data), POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) XRecordProcessReplies(data);
+    }
+    if (g_end_pending || !XRecordEnableContextAsync(data, g_ctx, record_cb, nullptr)) return;
+    XFlush(data);
+    for (int i = 0; i < 200 && !recording_enabled(ctl); i++) usleep(5000);
+    g_enabled = true;
 }
 
 int listen_on(const std::string& path) {
@@ -207,6 +245,7 @@ int main(int argc, char** argv) {
                 close(c);
                 conns.erase(std::find(conns.begin(), conns.end(), c));
             }
+            sync_recording(ctl, data);
         }
     }
     remove_socket();

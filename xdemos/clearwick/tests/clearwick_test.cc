@@ -10,7 +10,7 @@ TEST(Clearwick, DisplayOptionChoosesTheServer) {
     ASSERT_TRUE(with.start());
     ASSERT_TRUE(with.start_trapd());
     ClientRun r = with.run({"clearwick", "-display", with.display()});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Resetting Display:  " + with.display() + " \n");
     r = with.run({"clearwick", "-display", without.display()});
     EXPECT_EQ(r.status, 1);
