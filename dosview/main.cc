@@ -360,9 +360,17 @@ static void init_toolkit() {
     int xargc = 2;
     XSetErrorHandler(x_error_handler);
     XSetIOErrorHandler(x_io_error_handler);
-    toplevel = XtOpenApplication(&app_context, "DOS", options, XtNumber(options), &xargc, xargv,
-                                 nullptr, applicationShellWidgetClass, nullptr, 0);
-    dpy = XtDisplay(toplevel);
+    // The steps of XtOpenApplication, so that a display that cannot be
+    // opened takes our own exit, not the toolkit's.
+    XtToolkitInitialize();
+    app_context = XtCreateApplicationContext();
+    dpy = XtOpenDisplay(app_context, nullptr, nullptr, "DOS", options, XtNumber(options), &xargc,
+                        xargv);
+    if (!dpy) {
+        std::fprintf(stderr, "%s: Can't open display: %s\n", progname, XDisplayName(nullptr));
+        valoexit();
+    }
+    toplevel = XtAppCreateShell(nullptr, "DOS", applicationShellWidgetClass, dpy, nullptr, 0);
     XtGetApplicationResources(toplevel, &app_res, resources, XtNumber(resources), nullptr, 0);
     if (debug_mask) {
         trace_printf("CutAndPaste is %d\n", app_res.cutandpaste);
