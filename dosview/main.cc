@@ -162,6 +162,7 @@ static int x_error_handler(Display* d, XErrorEvent* ev) {
 static int x_io_error_handler(Display*) {
     std::perror(progname);
     dos_widget = nullptr;  // the connection is gone: nothing to flush
+    if (exit_started) valoexit_after_flush();  // lost under valoexit's own flush
     valoexit();
     return 0;
 }
@@ -360,6 +361,9 @@ static void init_toolkit() {
     int xargc = 2;
     XSetErrorHandler(x_error_handler);
     XSetIOErrorHandler(x_io_error_handler);
+    // A write to a dead X server must reach the I/O error handler (and the
+    // orderly exit) as EPIPE, not end the process.
+    signal(SIGPIPE, SIG_IGN);
     // The steps of XtOpenApplication, so that a display that cannot be
     // opened takes our own exit, not the toolkit's.
     XtToolkitInitialize();

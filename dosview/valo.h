@@ -77,6 +77,9 @@ struct AppResources {
 extern AppResources app_res;
 
 void valoexit();
+// The rest of a valoexit whose flush lost the X connection (the I/O error
+// handler must not return: the library would end the process itself).
+void valoexit_after_flush();
 // Records which segment the screen id names, so the exit removes only it.
 void remember_screen_segment(int id);
 // SIGSEGV and SIGBUS: report, then the exit steps safe in a handler.

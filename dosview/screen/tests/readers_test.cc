@@ -143,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
              "cp 850 snap 10000+0/8000 update cursor 0,0"},
         Case{"VgaLastByteOnNextPage", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 9).start(0x7F0).cursor(0x7F0); }, 1,
              "cp 850 snap 18000+fe0/8000 update cursor 0,0"},
+        // Start 0x30: the screen's last byte is the last of page 8; one
+        // cell later it is the first of page 9.
+        Case{"VgaLastByteEndsPageEight", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 9).start(0x30).cursor(0x30); }, 1,
+             "cp 850 cursor 0,0"},
+        Case{"VgaLastByteStartsPageNine", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 9).start(0x31).cursor(0x31); }, 1,
+             "cp 850 snap 18000+62/8000 update cursor 0,0"},
         Case{"Vga40Columns", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 8).seq1(8).cursor(45); }, 1,
              "cp 850 snap 18000+0/8000 repaint cursor 1,5"},
         Case{"CursorBelowStartIsLimited", ADAPTER_CGA, [](Rec& r) { r.flags(C).start(100).cursor(99); }, 1,
