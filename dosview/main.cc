@@ -17,7 +17,16 @@
 #include <initializer_list>
 
 #include "devctl.h"
-#include "parts.h"
+#include "dos_widget.h"
+#include "graphics.h"
+#include "hotkey.h"
+#include "kbring.h"
+#include "keyhandler.h"
+#include "menu.h"
+#include "mouse.h"
+#include "msg.h"
+#include "text_screen.h"
+#include "xlate.h"
 #include "requests.h"
 #include "rondel.h"
 #include "trace.h"
@@ -202,7 +211,7 @@ static void check_exit_signal() {
 // The DOS menu's "refresh": redraw the whole screen from the next record.
 void refresh_func(Widget, XtPointer, XtPointer) {
     if (dos_menu) XtUnmanageChild(dos_menu);
-    force_update = 1;
+    reader_state(dos_widget).force_update = 1;
     screen_reader(screen_base);
 }
 
@@ -216,7 +225,7 @@ static void unzoom_cleanup() {
     }
     XFlush(dpy);
     TRACE(T_GENERAL, "turning ON valoState REFRESH\n");
-    valoState |= REFRESH;
+    reader_state(dos_widget).refresh = true;
     if (valoState & FOCUS) focus_func(dos_widget, nullptr, nullptr);
 }
 
@@ -233,15 +242,16 @@ static void display_stream_input() {
         last = counter;
     }
     loop_cursor_hide();
-    if (!(valoState & ZOOMED) || force_update) {
+    ReaderState& st = reader_state(dos_widget);
+    if (!(valoState & ZOOMED) || st.force_update) {
         if (screen_reader(screen_base) == 0 && (debug_mask & T_NOCHANGE))
             trace_printf("No change\n");
     } else {
         TRACE(T_GENERAL, "scrn evnt while zoomed\n");
     }
-    if (valoState & REFRESH) {
+    if (st.refresh) {
         TRACE(T_GENERAL, "turning off valoState REFRESH bit\n");
-        valoState &= ~REFRESH;
+        st.refresh = false;
     }
 }
 

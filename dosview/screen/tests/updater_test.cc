@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "valo.h"
 #include "window_model.h"
 
 namespace {
@@ -104,10 +103,8 @@ TEST_P(UpdateTable, WindowShowsTheNewScreenWithTheExpectedWork) {
     ASSERT_EQ(rig.w.text_col(), c.from_col);
     rig.w.log.clear();
     rig.w.runs = rig.w.copies = rig.w.clears = 0;
-    cursor_off = 0;
     c.after(rig);
     rig.update(3, 7);
-    cursor_off = 0;
     rig.expect_window_is_screen();
     EXPECT_EQ(rig.w.copies, c.copies);
     EXPECT_EQ(rig.w.clears, c.clears);
@@ -134,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"ClearScreen", text, [](Rig& r) { r.cls(); }, 0, 1, 0},
         UpdateCase{"ClearToPrompt", text, [](Rig& r) { r.cls(); r.put(0, 0, 0x07, "C:\\>"); }, 0, 1, 1},
         UpdateCase{"CursorMoveOnly", text, nothing, 0, 0, 0, 20, 41},
-        UpdateCase{"CursorOff", text, [](Rig&) { cursor_off = 1; }, 0, 0, 0},
+        UpdateCase{"CursorOff", text, [](Rig& r) { r.s->cursor_off = true; }, 0, 0, 0},
         UpdateCase{"DisplayStartMovesOneRow", text,
                    [](Rig& r) {
                        r.start += 80;
