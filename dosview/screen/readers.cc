@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "le_bytes.h"
 #include "snapshot.h"
 #include "trace.h"
 
@@ -17,10 +18,6 @@ const RecordLayout kLayouts[] = {
 };
 
 bool ega_like(int adapter) { return adapter == ADAPTER_EGA || adapter == ADAPTER_VGA; }
-
-uint32_t get32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // One record on its way through a reader; releases the VM86 process at
 // most once.
@@ -247,7 +244,7 @@ int handle_record(const RecordLayout& l, const uint8_t* rec, ssize_t got, unsign
         TRACE_ANY("\n%s read fail. errno:%d", l.name, err);
         return 0;  // a partial record is no record: no change, no release
     }
-    Pass p{l, rec, base, state, ops, get32(rec)};
+    Pass p{l, rec, base, state, ops, le32(rec)};
     if (!(p.flags & (l.dirty_mask | CURSOR_CHANGED)) && !state.force_update) return p.done(0);
     trace_flags(p);
     if (l.adapter == ADAPTER_CGA && !(p.at(l.mode_at) & 8)) return p.done(0);

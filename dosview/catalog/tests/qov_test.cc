@@ -255,7 +255,7 @@ class QovDamage : public CatalogDir, public ::testing::WithParamInterface<Damage
 
 TEST_P(QovDamage, GivesItsFailure) {
     std::vector<uint8_t> b = build("top T\nK \"text\"\n");
-    size_t dir = le32(b, 36);
+    size_t dir = le32(&b[36]);
     ASSERT_EQ(b[dir + 8], 'K');
     GetParam().apply(b, dir);
     put("msgs/En.8859", b);
