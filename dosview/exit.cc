@@ -87,6 +87,10 @@ void valoexit() {
     if (exit_started) return;
     exit_started = 1;
     if (dos_widget && XtDisplay(dos_widget)) XFlush(XtDisplay(dos_widget));
+    valoexit_after_flush();
+}
+
+void valoexit_after_flush() {
     release_and_signal();
     std::exit(0);
 }

@@ -17,7 +17,16 @@
 #include <initializer_list>
 
 #include "devctl.h"
-#include "parts.h"
+#include "dos_widget.h"
+#include "graphics.h"
+#include "hotkey.h"
+#include "kbring.h"
+#include "keyhandler.h"
+#include "menu.h"
+#include "mouse.h"
+#include "msg.h"
+#include "text_screen.h"
+#include "xlate.h"
 #include "requests.h"
 #include "rondel.h"
 #include "trace.h"
@@ -162,6 +171,7 @@ static int x_error_handler(Display* d, XErrorEvent* ev) {
 static int x_io_error_handler(Display*) {
     std::perror(progname);
     dos_widget = nullptr;  // the connection is gone: nothing to flush
+    if (exit_started) valoexit_after_flush();  // lost under valoexit's own flush
     valoexit();
     return 0;
 }
@@ -201,7 +211,7 @@ static void check_exit_signal() {
 // The DOS menu's "refresh": redraw the whole screen from the next record.
 void refresh_func(Widget, XtPointer, XtPointer) {
     if (dos_menu) XtUnmanageChild(dos_menu);
-    force_update = 1;
+    reader_state(dos_widget).force_update = 1;
     screen_reader(screen_base);
 }
 
@@ -215,7 +225,7 @@ static void unzoom_cleanup() {
     }
     XFlush(dpy);
     TRACE(T_GENERAL, "turning ON valoState REFRESH\n");
-    valoState |= REFRESH;
+    reader_state(dos_widget).refresh = true;
     if (valoState & FOCUS) focus_func(dos_widget, nullptr, nullptr);
 }
 
@@ -232,15 +242,16 @@ static void display_stream_input() {
         last = counter;
     }
     loop_cursor_hide();
-    if (!(valoState & ZOOMED) || force_update) {
+    ReaderState& st = reader_state(dos_widget);
+    if (!(valoState & ZOOMED) || st.force_update) {
         if (screen_reader(screen_base) == 0 && (debug_mask & T_NOCHANGE))
             trace_printf("No change\n");
     } else {
         TRACE(T_GENERAL, "scrn evnt while zoomed\n");
     }
-    if (valoState & REFRESH) {
+    if (st.refresh) {
         TRACE(T_GENERAL, "turning off valoState REFRESH bit\n");
-        valoState &= ~REFRESH;
+        st.refresh = false;
     }
 }
 
@@ -360,9 +371,20 @@ static void init_toolkit() {
     int xargc = 2;
     XSetErrorHandler(x_error_handler);
     XSetIOErrorHandler(x_io_error_handler);
-    toplevel = XtOpenApplication(&app_context, "DOS", options, XtNumber(options), &xargc, xargv,
-                                 nullptr, applicationShellWidgetClass, nullptr, 0);
-    dpy = XtDisplay(toplevel);
+    // A write to a dead X server must reach the I/O error handler (and the
+    // orderly exit) as EPIPE, not end the process.
+    signal(SIGPIPE, SIG_IGN);
+    // The steps of XtOpenApplication, so that a display that cannot be
+    // opened takes our own exit, not the toolkit's.
+    XtToolkitInitialize();
+    app_context = XtCreateApplicationContext();
+    dpy = XtOpenDisplay(app_context, nullptr, nullptr, "DOS", options, XtNumber(options), &xargc,
+                        xargv);
+    if (!dpy) {
+        std::fprintf(stderr, "%s: Can't open display: %s\n", progname, XDisplayName(nullptr));
+        valoexit();
+    }
+    toplevel = XtAppCreateShell(nullptr, "DOS", applicationShellWidgetClass, dpy, nullptr, 0);
     XtGetApplicationResources(toplevel, &app_res, resources, XtNumber(resources), nullptr, 0);
     if (debug_mask) {
         trace_printf("CutAndPaste is %d\n", app_res.cutandpaste);

@@ -11,11 +11,12 @@
 
 #include "valo.h"
 
-unsigned debug_mask = 0;
+std::atomic<unsigned> debug_mask{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the SIGABRT handler writes debug_mask");
 FILE* log_fp = nullptr;
 
 static LogSettings settings;
-static unsigned saved_mask = 0;
+static std::atomic<unsigned> saved_mask{0};
 static int log_fd = -1;  // the trace's descriptor, for the signal handler
 
 static bool is_mask_start(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
@@ -102,7 +103,7 @@ void log_open() {
     log_fd = fileno(fp);
     setvbuf(log_fp, nullptr, _IONBF, 0);
     debug_mask = settings.mask;
-    std::fprintf(log_fp, "Log of '%s' (mask=%x)\n", "valo", debug_mask);
+    std::fprintf(log_fp, "Log of '%s' (mask=%x)\n", "valo", debug_mask.load());
 }
 
 void log_close() {
@@ -126,10 +127,10 @@ void trace_printf(const char* fmt, ...) {
 void trace_toggle(int) {
     if (log_fp) {
         if (debug_mask) {
-            saved_mask = debug_mask;
+            saved_mask = debug_mask.load();
             debug_mask = 0;
         } else {
-            debug_mask = saved_mask;
+            debug_mask = saved_mask.load();
         }
         char line[128];
         size_t n = 0;

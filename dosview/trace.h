@@ -2,6 +2,7 @@
 // bit of debug_mask before it writes.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 
 enum : unsigned {
@@ -19,7 +20,8 @@ enum : unsigned {
     T_MONO = 0x10000000,   // drawing value per attribute on 1-bit displays
 };
 
-extern unsigned debug_mask;
+// Rewritten by the SIGABRT handler (trace_toggle): lock-free, so safe there.
+extern std::atomic<unsigned> debug_mask;
 extern FILE* log_fp;
 
 // Parses the variable `var` (see the trace log's syntax) and opens the trace

@@ -6,11 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 
+#include "adapters.h"
+
 // valoState bits.
 enum : unsigned {
     DOSCMAP = 0x001,     // the DOS colormap is installed instead of the X one
     ZOOMED = 0x002,      // the session is on a virtual terminal
-    REFRESH = 0x004,     // an expose will repaint: next text update draws nothing
     FOCUS = 0x008,       // the pointer is captured for the DOS mouse
     EXITING = 0x010,     // valoexit has begun
     VTHELD = 0x020,      // the zoom terminal holds the console screen
@@ -18,8 +19,6 @@ enum : unsigned {
     ZOOMNOTICE = 0x200,  // the zoom notice is up
 };
 
-// Adapter codes.
-enum : int { ADAPTER_MONO = 1, ADAPTER_CGA = 2, ADAPTER_EGA = 3, ADAPTER_VGA = 4, ADAPTER_HERC = 5 };
 
 extern unsigned valoState;
 
@@ -32,9 +31,6 @@ extern int screen_shmid;         // -1 once removed
 extern unsigned char* screen_base;
 extern int no_mouse;
 extern int disp_stream, keyb_stream;
-extern int force_update;
-extern int graphics_mode;
-extern int cursor_off;
 extern int unzoom_pending;
 extern int regrab_pending;
 extern Display* extDisplay;
@@ -77,6 +73,9 @@ struct AppResources {
 extern AppResources app_res;
 
 void valoexit();
+// The rest of a valoexit whose flush lost the X connection (the I/O error
+// handler must not return: the library would end the process itself).
+void valoexit_after_flush();
 // Records which segment the screen id names, so the exit removes only it.
 void remember_screen_segment(int id);
 // SIGSEGV and SIGBUS: report, then the exit steps safe in a handler.

@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "le_bytes.h"
+
 int qov_errno = 0;
 
 struct QovCatalog {
@@ -54,12 +56,6 @@ char* scratch_reserve(size_t n) {
         qov_errno = QOV_ENOMEM;
     }
     return scratch;
-}
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Reads `size` bytes at `offset` of the catalog whole, or fails with
@@ -194,8 +190,8 @@ bool qov_parse_header(const uint8_t* data, size_t len, QovHeader* out) {
     if (!std::memchr(name, '\0', kQovNameField)) return false;
     std::memcpy(out->name, name, kQovNameField);
     out->flags = data[33];
-    out->size = static_cast<int16_t>(get16(data + 34));
-    out->offset = get32(data + 36);
+    out->size = static_cast<int16_t>(le16(data + 34));
+    out->offset = le32(data + 36);
     return true;
 }
 
@@ -216,8 +212,8 @@ int qov_search_dir(const uint8_t* dir, size_t size, const char* leaf, uint32_t* 
             return -1;
         }
         if (std::strcmp(key, leaf) == 0) {
-            *data_size = static_cast<int16_t>(get16(e + 2));
-            *offset = get32(e + 4);
+            *data_size = static_cast<int16_t>(le16(e + 2));
+            *offset = le32(e + 4);
             return e[1] & 1;
         }
         pos += len;

@@ -8,7 +8,7 @@
 
 #include "hotkey.h"
 #include "kbring.h"
-#include "menu_standin.h"
+#include "menu.h"
 #include "rondel.h"
 #include "scancode.h"
 #include "trace.h"

@@ -4,14 +4,11 @@
 
 #include <cstdlib>
 
-#include "menu_standin.h"
+#include "menu.h"
 #include "rondel.h"
 #include "trace.h"
 #include "valo.h"
 
-// Weak until the DOS widget is linked: without it there is no button
-// handler to swap.
-void DOSButton(Widget, XtPointer, XEvent*, Boolean*) __attribute__((weak));
 
 MouseState mse;
 Cursor focus_cursor = None;
@@ -190,8 +187,7 @@ void focus_func(Widget, XtPointer, XtPointer) {
         mse.last_x = wx;
         mse.last_y = wy;
     }
-    if (DOSButton)
-        XtRemoveEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
+    XtRemoveEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
     XtAddEventHandler(dos_widget, kFocusedMask, False, mouseEventHandler, nullptr);
     grab_dos_pointer(0);
     valoState |= FOCUS;
@@ -201,8 +197,7 @@ void unfocus_func(Widget, XtPointer, XtPointer) {
     XUngrabPointer(dos_display(), CurrentTime);
     valoState &= ~FOCUS;
     XtRemoveEventHandler(dos_widget, kFocusedMask, False, mouseEventHandler, nullptr);
-    if (DOSButton)
-        XtAddEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
+    XtAddEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
     popdown_menu();
     regrab_pending = 0;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -297,20 +298,25 @@ int write_xcodetable(const char* path, const unsigned char table[256]) {
     return 0;
 }
 
+bool read_table_file(const char* path, std::string* out) {
+    // Non-blocking, so that a FIFO named as a table cannot hang the start.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    out->clear();
+    char buf[4096];
+    while (out->size() < kTableFileMax) {
+        ssize_t n = read(fd, buf, std::min(sizeof buf, kTableFileMax - out->size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out->append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+}
+
 // ---- the X and file side ----
 
 namespace {
-
-bool read_whole_file(const char* path, std::string* out) {
-    FILE* f = std::fopen(path, "r");
-    if (!f) return false;
-    char buf[4096];
-    size_t n;
-    out->clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-    std::fclose(f);
-    return true;
-}
 
 XsPair* xs_to_n_table = nullptr;
 
@@ -341,7 +347,7 @@ int valid_xlate(Display* dpy) {
 void read_xc_to_n(const char* path) {
     TRACE(T_XLATE, "read_xc_to_n(%s)\n", path);
     std::string text;
-    if (!read_whole_file(path, &text)) {
+    if (!read_table_file(path, &text)) {
         fatal_fmt("Can't open file xcode translation file '%s'\n", path);
         return;
     }
@@ -355,7 +361,7 @@ void load_xs_to_n(const char* base) {
     keyb_country(std::getenv("KEYB"), country);
     std::string text;
     if (std::strlen(base) > kMaxXsymBase ||
-        !read_whole_file((std::string(base) + "." + country).c_str(), &text)) {
+        !read_table_file((std::string(base) + "." + country).c_str(), &text)) {
         fatal_fmt("Can't open file xsym translation file '%s.%s'\n", base, country);
         return;
     }

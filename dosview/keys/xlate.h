@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Indexed by X keycode; 0 is "no key".
 extern unsigned char key_xlate[256];
@@ -53,6 +54,10 @@ int parse_xc_text(const char* text, size_t len, unsigned char table[256]);
 // returns the number of pairs filled.
 int parse_xs_text(const char* text, size_t len, XsPair pairs[kXsymPairs]);
 int xs_lookup_in(const XsPair* pairs, unsigned long keysym);
+// A table file, or as much of it as a table can be (kTableFileMax bytes:
+// the largest real one is a few kilobytes). False when it cannot be opened.
+constexpr size_t kTableFileMax = 65536;
+bool read_table_file(const char* path, std::string* out);
 // The country of a KEYB value: two letters, then the end or ",".
 void keyb_country(const char* keyb, char out[3]);
 

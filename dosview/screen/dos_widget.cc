@@ -7,7 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "peers.h"
+#include "graphics.h"
+#include "keyhandler.h"
+#include "menu.h"
+#include "mouse.h"
+#include "msg.h"
+#include "text_screen.h"
 #include "text_draw.h"
 #include "trace.h"
 #include "valo.h"
@@ -108,7 +113,7 @@ DOSClassRec dosClassRec = {
         XtExposeNoCompress,                                // compress_exposure
         True,                                              // compress_enterleave
         False,                                             // visible_interest
-        nullptr,                                           // destroy
+        DOSDestroy,                                        // destroy
         DOSResize,                                         // resize
         DOSExpose,                                         // expose
         nullptr,                                           // set_values
@@ -127,6 +132,14 @@ DOSClassRec dosClassRec = {
 };
 WidgetClass dosWidgetClass = reinterpret_cast<WidgetClass>(&dosClassRec);
 
+void DOSDestroy(Widget w) {
+    DOSPart& d = dos_part(w);
+    delete d.text;
+    delete d.reader;
+    d.text = nullptr;
+    d.reader = nullptr;
+}
+
 void DOSInitialize(Widget, Widget w, ArgList, Cardinal*) {
     TRACE(T_GENERAL, "DOSInitialize\n");
     DOSPart& d = dos_part(w);
@@ -140,6 +153,8 @@ void DOSInitialize(Widget, Widget w, ArgList, Cardinal*) {
     d.boldfont = keep.boldfont;
     d.pointer_shape = keep.pointer_shape;
     d.display = DisplayOfScreen(XtScreen(w));
+    d.text = new TextScreen;
+    d.reader = new ReaderState;
     d.last_col = 79;
     d.last_row = 59;
     d.scroll_bottom = 59;
@@ -214,7 +229,7 @@ void check_codepage(unsigned codepage) {
     TRACE(T_DETAIL, "check_codepage(%d) CodePage=%d\n", codepage, CodePage);
     if (codepage < 1 || codepage > 999 || codepage == CodePage) return;
     CodePage = static_cast<unsigned short>(codepage);
-    force_update = 1;
+    reader_state(dos_widget).force_update = 1;
     change_font(0);
 }
 
@@ -315,8 +330,8 @@ void DOSRealize(Widget w, XtValueMask* mask, XSetWindowAttributes* attrs) {
 void DOSExpose(Widget w, XEvent* ev, Region) {
     TRACE(T_GENERAL, "DOSExpose\n");
     if (ev->type == Expose && HandleExpose(w, ev)) dos_part(w).cursor_shown = 0;
-    if ((valoState & ZOOMNOTICE) && show_zoom_notice) show_zoom_notice();
-    if ((valoState & GRNOTICE) && createGraphicsMessage) createGraphicsMessage();
+    if (valoState & ZOOMNOTICE) show_zoom_notice();
+    if (valoState & GRNOTICE) createGraphicsMessage();
 }
 
 void DOSNonMaskableEvent(Widget w, XtPointer, XEvent* ev, Boolean*) {

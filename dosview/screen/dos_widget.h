@@ -8,6 +8,9 @@
 
 extern WidgetClass dosWidgetClass;
 
+struct TextScreen;
+struct ReaderState;
+
 struct DOSPart {
     Display* display;
     Window window;
@@ -29,6 +32,8 @@ struct DOSPart {
     GC normal_gc, graphics_gc, text_gc, bold_gc, reverse_gc, reverse_bold_gc;
     Colormap colormap;
     String geometry, font, boldfont, pointer_shape;
+    TextScreen* text;         // the updater's state, made with the widget
+    ReaderState* reader;      // the readers' state
 };
 
 struct DOSRec {
@@ -55,6 +60,7 @@ extern int server_font;
 extern int last_focus;
 
 void DOSInitialize(Widget request, Widget w, ArgList args, Cardinal* nargs);
+void DOSDestroy(Widget w);
 void DOSRealize(Widget w, XtValueMask* mask, XSetWindowAttributes* attrs);
 void DOSExpose(Widget w, XEvent* event, Region region);
 void DOSNonMaskableEvent(Widget w, XtPointer closure, XEvent* event, Boolean* cont);

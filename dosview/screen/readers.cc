@@ -3,15 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "le_bytes.h"
 #include "snapshot.h"
 #include "trace.h"
-#include "valo.h"
-
-int columns = 80;
-int rows = 25;
-int cursor_row = 0, cursor_col = 0;
-int text_seen = 1;
-int graphics_notice_shown = 0;
 
 namespace {
 
@@ -25,16 +19,13 @@ const RecordLayout kLayouts[] = {
 
 bool ega_like(int adapter) { return adapter == ADAPTER_EGA || adapter == ADAPTER_VGA; }
 
-uint32_t get32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // One record on its way through a reader; releases the VM86 process at
 // most once.
 struct Pass {
     const RecordLayout& l;
     const uint8_t* rec;
     unsigned char* base;
+    ReaderState& st;
     ReaderOps& ops;
     uint32_t flags;
     bool released = false;
@@ -64,7 +55,7 @@ void trace_flags(const Pass& p) {
 bool wants_graphics(const Pass& p) {
     uint8_t mode = p.at(p.l.mode_at);
     switch (p.l.adapter) {
-    case ADAPTER_CGA: return (mode & 2) || ((mode & 0x1F) == 8 && graphics_mode);
+    case ADAPTER_CGA: return (mode & 2) || ((mode & 0x1F) == 8 && p.st.graphics_mode);
     case ADAPTER_HERC: return mode & 2;
     case ADAPTER_EGA:
     case ADAPTER_VGA: return p.at(p.l.grx_at) & 1;
@@ -77,8 +68,8 @@ int text_path(Pass& p) {
     uint8_t mode = p.at(l.mode_at);
     unsigned start = p.crtc(12) << 8 | p.crtc(13);
     unsigned cursor = p.crtc(14) << 8 | p.crtc(15);
-    cursor_off = (p.crtc(10) >> 5) & 1;
-    int old_rows = rows, old_columns = columns;
+    p.st.cursor_off = (p.crtc(10) >> 5) & 1;
+    int old_rows = p.st.rows, old_columns = p.st.columns;
     int cols = 80;
     switch (l.adapter) {
     case ADAPTER_CGA: cols = (mode & 3) == 0 ? 40 : 80; break;
@@ -86,23 +77,23 @@ int text_path(Pass& p) {
     case ADAPTER_VGA: cols = (p.at(l.seq1_at) & 8) ? 40 : 80; break;
     case ADAPTER_HERC:
         cols = (mode & 0x40) ? 132 : 80;
-        rows = p.crtc(6);
+        p.st.rows = p.crtc(6);
         break;
     default: break;
     }
-    if (l.adapter != ADAPTER_MONO) columns = cols;
+    if (l.adapter != ADAPTER_MONO) p.st.columns = cols;
     // Registers can ask for more rows than the snapshot holds.
-    clamp_geometry(&rows, &columns);
-    cols = columns;
+    clamp_geometry(&p.st.rows, &p.st.columns);
+    cols = p.st.columns;
     // A new text layout shares no rows with the old one: draw it whole.
-    if (rows != old_rows || columns != old_columns) force_update = 1;
+    if (p.st.rows != old_rows || p.st.columns != old_columns) p.st.force_update = 1;
     uint32_t rel = static_cast<uint32_t>(cursor - start);
     uint32_t crow = rel / static_cast<uint32_t>(cols);
-    uint32_t limit = l.adapter == ADAPTER_HERC ? static_cast<uint32_t>(rows - 1)
-                     : ega_like(l.adapter)    ? static_cast<uint32_t>(rows)
+    uint32_t limit = l.adapter == ADAPTER_HERC ? static_cast<uint32_t>(p.st.rows - 1)
+                     : ega_like(l.adapter)    ? static_cast<uint32_t>(p.st.rows)
                                               : 24u;
-    cursor_row = static_cast<int>(crow > limit ? limit : crow);
-    cursor_col = static_cast<int>(rel % static_cast<uint32_t>(cols));
+    p.st.cursor_row = static_cast<int>(crow > limit ? limit : crow);
+    p.st.cursor_col = static_cast<int>(rel % static_cast<uint32_t>(cols));
 
     // The text buffer inside the attached memory; addresses past its end
     // wrap as the adapter's own address counter does.
@@ -129,63 +120,63 @@ int text_path(Pass& p) {
     }
     }
 
-    if (graphics_mode) {
+    if (p.st.graphics_mode) {
         p.ops.take_snapshot(p.base + window_off, window_size, text_off);
         p.release();
         p.ops.repaint_all();
-        graphics_mode = 0;
-        if (l.adapter != ADAPTER_HERC) text_seen = 1;
+        p.st.graphics_mode = 0;
+        if (l.adapter != ADAPTER_HERC) p.st.text_seen = true;
         p.ops.re_enter_text();
-    } else if (changed || force_update) {
+    } else if (changed || p.st.force_update) {
         p.ops.take_snapshot(p.base + window_off, window_size, text_off);
         p.release();
-        if (force_update) {
+        if (p.st.force_update) {
             p.ops.repaint_all();
-        } else if (valoState & REFRESH) {
-            valoState &= ~REFRESH;
+        } else if (p.st.refresh) {
+            p.st.refresh = false;
         } else {
             p.ops.update_screen();
         }
     }
-    p.ops.adjust_cursor(cursor_row, cursor_col);
-    force_update = 0;
+    p.ops.adjust_cursor(p.st.cursor_row, p.st.cursor_col);
+    p.st.force_update = 0;
     return p.done(1);
 }
 
 int cga_graphics(Pass& p) {
     uint8_t mode = p.at(p.l.mode_at);
     unsigned dirty = p.flags & 0xF;
-    if (graphics_mode && ((p.ops.mode() ^ mode) & 0x10)) {
+    if (p.st.graphics_mode && ((p.ops.mode() ^ mode) & 0x10)) {
         p.ops.mark_resolution_changed();
-        graphics_mode = 0;
+        p.st.graphics_mode = 0;
     }
     p.ops.set_mode(mode);
-    if (!graphics_mode) {
-        graphics_mode = 1;
+    if (!p.st.graphics_mode) {
+        p.st.graphics_mode = 1;
         TRACE(T_GENERAL, "CGA colsel reg is %x\n", p.at(p.l.colsel_at));
         p.ops.set_colsel(p.at(p.l.colsel_at));
         p.ops.enter_graphic();
         dirty = 0;
-    } else if (force_update) {
+    } else if (p.st.force_update) {
         dirty = 0;
     }
     p.ops.bg_process(dirty);
-    force_update = 0;
+    p.st.force_update = 0;
     return p.done(1);
 }
 
 int herc_graphics(Pass& p) {
     unsigned dirty = p.flags & 0xFFFF;
     p.ops.set_mode(p.at(p.l.mode_at));
-    if (!graphics_mode) {
-        graphics_mode = 1;
+    if (!p.st.graphics_mode) {
+        p.st.graphics_mode = 1;
         p.ops.enter_graphic();
         dirty = 0;
-    } else if (force_update) {
+    } else if (p.st.force_update) {
         dirty = 0;
     }
     p.ops.bg_process(dirty);
-    force_update = 0;
+    p.st.force_update = 0;
     return p.done(0);
 }
 
@@ -193,15 +184,15 @@ int ega_graphics(Pass& p) {
     uint8_t grx = p.at(p.l.grx_at);
     switch ((grx >> 2) & 3) {
     case 3: {  // B8000: the CGA-compatible modes
-        unsigned dirty = force_update ? 0 : (p.flags & 0xFFFF);
+        unsigned dirty = p.st.force_update ? 0 : (p.flags & 0xFFFF);
         unsigned mode = 2 | ((grx & 2) ? 0 : 0x10);
-        if (graphics_mode && ((mode ^ p.ops.mode()) & 0x10)) {
+        if (p.st.graphics_mode && ((mode ^ p.ops.mode()) & 0x10)) {
             p.ops.mark_resolution_changed();
-            graphics_mode = 0;
+            p.st.graphics_mode = 0;
         }
         p.ops.set_mode(mode);
-        if (!graphics_mode) {
-            graphics_mode = 1;
+        if (!p.st.graphics_mode) {
+            p.st.graphics_mode = 1;
             const uint8_t* pal = p.rec + p.l.palette_at;
             if (debug_mask) {
                 trace_printf("my vga palette is: ");
@@ -213,26 +204,26 @@ int ega_graphics(Pass& p) {
             dirty = 0;
         }
         p.ops.bg_process(dirty);
-        graphics_notice_shown = 0;
-        force_update = 0;
+        p.st.graphics_notice_shown = false;
+        p.st.force_update = 0;
         return p.done(1);
     }
     case 2:  // B0000
-        if (text_seen) {
+        if (p.st.text_seen) {
             p.ops.no_graphics();
-            text_seen = 0;
-            graphics_mode = 1;
+            p.st.text_seen = false;
+            p.st.graphics_mode = 1;
         }
-        force_update = 0;
+        p.st.force_update = 0;
         return p.done(1);
     default:  // A0000
-        if (!graphics_notice_shown) {
+        if (!p.st.graphics_notice_shown) {
             TRACE(T_GENERAL, "can't run graphics\n");
             p.ops.graphics_notice();
-            graphics_notice_shown = 1;
+            p.st.graphics_notice_shown = true;
             return p.done(1);
         }
-        force_update = 0;
+        p.st.force_update = 0;
         return p.done(1);
     }
 }
@@ -246,15 +237,15 @@ const RecordLayout* record_layout(int adapter) {
 }
 
 int handle_record(const RecordLayout& l, const uint8_t* rec, ssize_t got, unsigned char* base,
-                  ReaderOps& ops) {
+                  ReaderState& state, ReaderOps& ops) {
     if (got != static_cast<ssize_t>(l.size)) {
         int err = got < 0 ? errno : 0;
         if (l.adapter == ADAPTER_MONO) TRACE_ANY("n_read is %zd, should be %zu\n", got, l.size);
         TRACE_ANY("\n%s read fail. errno:%d", l.name, err);
         return 0;  // a partial record is no record: no change, no release
     }
-    Pass p{l, rec, base, ops, get32(rec)};
-    if (!(p.flags & (l.dirty_mask | CURSOR_CHANGED)) && !force_update) return p.done(0);
+    Pass p{l, rec, base, state, ops, le32(rec)};
+    if (!(p.flags & (l.dirty_mask | CURSOR_CHANGED)) && !state.force_update) return p.done(0);
     trace_flags(p);
     if (l.adapter == ADAPTER_CGA && !(p.at(l.mode_at) & 8)) return p.done(0);
     ops.check_codepage(rec[24] | rec[25] << 8);
@@ -284,5 +275,3 @@ unsigned getCGAColorSel(const uint8_t* pal, unsigned mode) {
     }
     return v;
 }
-
-void clear_graphics_notice() { graphics_notice_shown = 0; }

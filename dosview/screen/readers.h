@@ -8,24 +8,26 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "adapters.h"
+
 // Record flags.
 enum : uint32_t { CURSOR_CHANGED = 0x10000, VM86WAIT = 0x100000 };
 
-// Reader outputs shared with the loop, the updater and the drawing.
-extern int columns;
-extern int rows;
-extern int cursor_row, cursor_col;
-extern int text_seen;
-extern int graphics_notice_shown;
-
-int vmono_update(unsigned char* screen_base);
-int vcga_update(unsigned char* screen_base);
-int vherc_update(unsigned char* screen_base);
-int vega_update(unsigned char* screen_base);
-int vvga_update(unsigned char* screen_base);
+// What the readers keep from one record to the next, and share with the
+// loop and the drawing: the text layout and cursor the registers give, and
+// the session's text or graphics state.
+struct ReaderState {
+    int columns = 80, rows = 25;
+    int cursor_row = 0, cursor_col = 0;
+    int cursor_off = 0;     // the adapter hides the text cursor
+    int graphics_mode = 0;  // the session is in a graphics mode
+    int force_update = 0;   // the next text update redraws everything
+    bool refresh = false;   // an expose will repaint: the next text update draws nothing
+    bool text_seen = true;  // text shown since the last unshowable graphics message
+    bool graphics_notice_shown = false;
+};
 
 unsigned getCGAColorSel(const uint8_t* palette, unsigned mode);
-void clear_graphics_notice();
 
 // What a reader does with a decoded record. The program's own set drives
 // the updater, the window and the device; tests record the calls.
@@ -66,7 +68,4 @@ const RecordLayout* record_layout(int adapter);
 // read changes nothing and releases nothing. `base` is the attached screen
 // memory of layout->segment bytes.
 int handle_record(const RecordLayout& layout, const uint8_t* rec, ssize_t got, unsigned char* base,
-                  ReaderOps& ops);
-
-// The program's own operations (device, updater, window).
-ReaderOps& program_reader_ops();
+                  ReaderState& state, ReaderOps& ops);

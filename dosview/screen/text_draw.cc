@@ -5,9 +5,12 @@
 #include <algorithm>
 
 #include "dos_widget.h"
-#include "peers.h"
+#include "graphics.h"
+#include "menu.h"
+#include "mouse.h"
+#include "msg.h"
 #include "readers.h"
-#include "screen_glue.h"
+#include "text_screen.h"
 #include "trace.h"
 #include "valo.h"
 #include "widget_util.h"
@@ -56,7 +59,7 @@ void CursorSet(Widget w, int row, int col, int flags) {
         row += d.scroll_top;
         limit = d.scroll_bottom;
     }
-    if (col >= columns) TRACE(T_GENERAL, "ERROR in CursorSet row=%d col=%d\n", row, col);
+    if (col >= reader_state(w).columns) TRACE(T_GENERAL, "ERROR in CursorSet row=%d col=%d\n", row, col);
     d.text_col = std::min(col, d.last_col);
     d.text_row = std::min(row, limit);
 }
@@ -96,7 +99,7 @@ void draw_run(Widget w, const char* chars, int count, unsigned long value) {
 
 void cursor_toggle(Widget w, int show) {
     DOSPart& d = dos_part(w);
-    TextScreen& s = text_screen();
+    TextScreen& s = text_screen(w);
     uint16_t cell = current_cell(s, d.text_row, d.text_col);
     unsigned long value = attr_mode(s, cell >> 8);
     if (show) value = cursor_value(value, w->core.depth == 1);
@@ -159,7 +162,7 @@ int HandleExpose(Widget w, XEvent* ev) {
     } else {
         x = ev->xexpose.x, y = ev->xexpose.y, width = ev->xexpose.width, height = ev->xexpose.height;
     }
-    if (graphics_mode) {
+    if (reader_state(w).graphics_mode) {
         if (adapter != ADAPTER_HERC && w->core.depth > 1 && !(d.mode & 0x10)) x *= 2, width *= 2;
         Scrn_put(w, x, y, width, height);
         return 0;
@@ -169,7 +172,7 @@ int HandleExpose(Widget w, XEvent* ev) {
                       d.last_col, &r))
         return 0;
     TRACE(T_GENERAL, "HandleExpose:row=%d col=%d nrow=%d ncol=%d\n", r.row, r.col, r.nrows, r.ncols);
-    redraw_rect(text_screen(), r.row, r.col, r.nrows, r.ncols);
+    redraw_rect(text_screen(w), r.row, r.col, r.nrows, r.ncols);
     return d.text_row >= r.row && d.text_row < r.row + r.nrows && d.text_col >= r.col &&
            d.text_col < r.col + r.ncols;
 }
@@ -310,7 +313,7 @@ static void colour_choice(int use_dos) {
     if (dos_menu) XtUnmanageChild(dos_menu);
     SetColormap(dos_widget, use_dos);
     app_res.installcolormap = use_dos ? True : False;
-    force_update = 1;
+    reader_state(dos_widget).force_update = 1;
     if (screen_reader) screen_reader(screen_base);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "trace.h"
-#include "valo.h"
 
 namespace {
 
@@ -244,9 +243,9 @@ void adjust_cursor(TextScreen& s, int row, int col) {
             move_to(s, row, col);
         }
     }
-    if (cursor_off && !s.cursor_was_off) TRACE(T_UPDATE, "cursor OFF\n");
-    if (!cursor_off && s.cursor_was_off) TRACE(T_UPDATE, "cursor on\n");
-    s.cursor_was_off = cursor_off != 0;
+    if (s.cursor_off && !s.cursor_was_off) TRACE(T_UPDATE, "cursor OFF\n");
+    if (!s.cursor_off && s.cursor_was_off) TRACE(T_UPDATE, "cursor on\n");
+    s.cursor_was_off = s.cursor_off;
 }
 
 void run_putc(TextScreen& s, char c) {

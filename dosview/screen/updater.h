@@ -46,6 +46,7 @@ struct TextScreen {
     unsigned run_attr = 0x07;
     int CursorRow = 0, CursorCol = 0;  // where the pending run starts
     ScrollState scroll;
+    bool cursor_off = false;  // the adapter hides the text cursor
     bool cursor_was_off = false;
     DrawSink* sink = nullptr;
 

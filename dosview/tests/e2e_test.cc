@@ -1,6 +1,7 @@
 // valo run as the emulator runs it, by the simulated emulator, in a window
 // on a private X server.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -74,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR:Cannot open /dev/vsdsp/vsdsp?\n", "screen=removed save=removed"},
         StartupCase{"stream refuses DINIT",
                     {"--args", "4242 %screen %kbd vga %mouse ps2 %shmid 8000000 %saveid a000000 %pid"},
-                    "ERROR: init /dev/vsdsp/vsdsp5 failed. errno=22\n", "screen=removed save=removed"}),
+                    "ERROR: init /dev/vsdsp/vsdsp5 failed. errno=22\n", "screen=removed save=removed"},
+        // These sessions have no DISPLAY at all.
+        StartupCase{"display cannot be opened", {}, "dos: Can't open display: \n",
+                    "screen=removed save=removed"}),
     [](const ::testing::TestParamInfo<StartupCase>& i) { return "case" + std::to_string(i.index); });
 
 class Window : public xh::XvfbSuite {};
@@ -154,6 +158,58 @@ INSTANTIATE_TEST_SUITE_P(Names, XError,
                          [](const ::testing::TestParamInfo<NameCase>& i) {
                              return "name" + std::to_string(i.index);
                          });
+
+// Thousands of updates posted without waiting, then one that waits: the
+// simulator keeps what valo has not taken yet and goes on serving its
+// requests, so every one is answered. SIGTERM still ends the simulator,
+// which removes its socket directory.
+TEST_F(Window, UpdateStormIsAllAnsweredAndSigtermEndsTheSimulator) {
+    SimSession s;
+    std::string tmp = s.path("tmp");
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    ASSERT_TRUE(s.start({"--echo"}, {"DISPLAY=" + xvfb->display(), "TMPDIR=" + tmp}));
+    ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready") << s.stderr_text();
+    const int n = 4000;
+    for (int i = 0; i < n; i++) {
+        ASSERT_TRUE(s.sim().write_line(i % 2 ? "text 0 0 07 odd " : "text 0 0 07 even"));
+        ASSERT_TRUE(s.sim().write_line("update"));
+    }
+    ASSERT_TRUE(s.sim().write_line("update wait"));
+    std::string line;
+    int answered = 0;
+    while (answered < 2 * n && s.sim().read_line(&line, 20000) && line.rfind("ok", 0) == 0) answered++;
+    EXPECT_EQ(answered, 2 * n) << line;
+    ASSERT_TRUE(s.sim().read_line(&line, 20000));
+    EXPECT_EQ(line, "ok released") << s.stderr_text();
+    EXPECT_EQ(s.ask("screen").substr(0, 7), "ok odd|");
+    std::string devdir = xh::run({"sh", "-c", "ls -d " + tmp + "/rondel-sim.*"});
+    EXPECT_FALSE(devdir.empty());
+    s.sim().kill(SIGTERM);
+    EXPECT_EQ(s.sim().wait(10000), 0);
+    EXPECT_EQ(xh::run({"ls", "-A", tmp}), "");
+}
+
+// The device closing under valo, and the X server going away: valo leaves
+// through its orderly exit, the segment removed and the emulator told.
+TEST_F(Window, DeviceHangupEndsThroughTheOrderlyExit) {
+    Session s({}, xvfb->display());
+    ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready") << s.stderr_text();
+    ASSERT_EQ(s.ask("update wait"), "ok released");
+    EXPECT_EQ(s.ask("hangup"), "ok");
+    EXPECT_EQ(s.ask("wait-exit 10"), "ok status=0 sigterm=yes screen=removed save=removed");
+    EXPECT_NE(s.stderr_text().find("dos: error polling device: "), std::string::npos) << s.stderr_text();
+}
+
+TEST(LostServer, EndsThroughTheOrderlyExit) {
+    xh::Xvfb x;
+    ASSERT_TRUE(x.start());
+    Session s({}, x.display());
+    ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready") << s.stderr_text();
+    ASSERT_EQ(s.ask("update wait"), "ok released");
+    x.stop();
+    EXPECT_EQ(s.ask("wait-exit 10"), "ok status=0 sigterm=yes screen=removed save=removed")
+        << s.stderr_text();
+}
 
 TEST_F(Window, IgnoresInterruptAndHangup) {
     Session s({}, xvfb->display());

@@ -83,7 +83,7 @@ TEST_F(TraceFile, OpensPrivateFileWithFirstLine) {
     std::string path = dir + "/log";
     setenv("TEST_VALO_LOG", (path + ":40").c_str(), 1);
     log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
-    EXPECT_EQ(debug_mask, 0x40u);
+    EXPECT_EQ(debug_mask.load(), 0x40u);
     TRACE(T_DETAIL, "hello %d\n", 7);
     TRACE(T_GENERAL, "not traced\n");
     EXPECT_EQ(slurp(path), "Log of 'valo' (mask=40)\nhello 7\n");
@@ -120,7 +120,7 @@ TEST_F(TraceFile, DashTracesToTheErrorStream) {
     log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
     TRACE(T_GENERAL, "progress\n");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Log of 'valo' (mask=1000)\nprogress\n");
-    EXPECT_EQ(debug_mask, 0x1000u);
+    EXPECT_EQ(debug_mask.load(), 0x1000u);
 }
 
 // A refused trace still has the error stream as its stream: nothing is
@@ -128,13 +128,13 @@ TEST_F(TraceFile, DashTracesToTheErrorStream) {
 TEST_F(TraceFile, DirectoryGivesNoTraceButTheMaskReportReachesTheErrorStream) {
     setenv("TEST_VALO_LOG", dir.c_str(), 1);
     log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
-    EXPECT_EQ(debug_mask, 0u);
+    EXPECT_EQ(debug_mask.load(), 0u);
     EXPECT_EQ(log_fp, stderr);
     signal(SIGABRT, trace_toggle);
     ::testing::internal::CaptureStderr();
     raise(SIGABRT);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "dos: debug mask = 0\n");
-    EXPECT_EQ(debug_mask, 0u);
+    EXPECT_EQ(debug_mask.load(), 0u);
     signal(SIGABRT, SIG_DFL);
 }
 
@@ -142,13 +142,13 @@ TEST_F(TraceFile, DeferredTraceIsNeverOpened) {
     std::string path = dir + "/log";
     setenv("TEST_VALO_LOG", ("+" + path).c_str(), 1);
     log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
-    EXPECT_EQ(debug_mask, 0u);
+    EXPECT_EQ(debug_mask.load(), 0u);
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
 TEST_F(TraceFile, UnsetVariableTracesNothing) {
     log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
-    EXPECT_EQ(debug_mask, 0u);
+    EXPECT_EQ(debug_mask.load(), 0u);
     EXPECT_EQ(log_fp, nullptr);
 }
 
@@ -158,9 +158,9 @@ TEST_F(TraceFile, AbortSignalSwitchesOffAndBackOnWithTheSameMask) {
     log_init("TEST_VALO_LOG", "/tmp/valo.log", 0x1000);
     signal(SIGABRT, trace_toggle);
     raise(SIGABRT);
-    EXPECT_EQ(debug_mask, 0u);
+    EXPECT_EQ(debug_mask.load(), 0u);
     raise(SIGABRT);
-    EXPECT_EQ(debug_mask, 0x1040u);
+    EXPECT_EQ(debug_mask.load(), 0x1040u);
     EXPECT_NE(slurp(path).find(": debug mask = 0\n"), std::string::npos);
     EXPECT_NE(slurp(path).find(": debug mask = 1040\n"), std::string::npos);
     signal(SIGABRT, SIG_DFL);

@@ -9,6 +9,8 @@
 #include <new>
 #include <string>
 
+#include "le_bytes.h"
+
 int zeb_errno = 0;
 
 namespace {
@@ -17,12 +19,6 @@ ZebTable* pair_target = nullptr;
 ZebTable* pair_source = nullptr;
 unsigned conv_mode = 0;
 uint16_t subst_codes[2] = {0, 0};
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 ZebTable* bad(ZebTable* t, int err) {
     delete t;
@@ -62,9 +58,9 @@ bool read_file(int fd, std::vector<uint8_t>* out) {
 }  // namespace
 
 long zeb_forward_size(const uint8_t* d) {
-    unsigned flags = get16(d + 4);
+    unsigned flags = le16(d + 4);
     if (flags & ZEB_F_PAIRS) {
-        int16_t n = static_cast<int16_t>(get16(d + 8));
+        int16_t n = static_cast<int16_t>(le16(d + 8));
         return n < 0 ? -1 : n;
     }
     if (flags & ZEB_F_ARITH) return 0;
@@ -78,9 +74,9 @@ long zeb_forward_size(const uint8_t* d) {
 }
 
 long zeb_reverse_cells(const uint8_t* d) {
-    unsigned flags = get16(d + 4);
+    unsigned flags = le16(d + 4);
     if (flags & ZEB_R_ARITH) return 0;
-    uint16_t first = get16(d + 6), last = get16(d + 8);
+    uint16_t first = le16(d + 6), last = le16(d + 8);
     if (last < first) return -1;
     if (!(flags & (ZEB_R_HIGHROWS | ZEB_R_LOWROWS))) return static_cast<long>(last) - first + 1;
     int lo_first = first & 0xff, hi_first = first >> 8;
@@ -101,7 +97,7 @@ ZebTable* zeb_parse(const uint8_t* image, size_t size) {
         zeb_errno = ZEB_EBADFILE;
         return nullptr;
     }
-    size_t nfwd = get16(image + 4), nrev = get16(image + 6);
+    size_t nfwd = le16(image + 4), nrev = le16(image + 6);
     if ((size - kZebHeaderSize) / kZebDescSize < nfwd + nrev) {
         zeb_errno = ZEB_EBADFILE;
         return nullptr;
@@ -114,37 +110,37 @@ ZebTable* zeb_parse(const uint8_t* image, size_t size) {
         const uint8_t* d = img.data() + kZebHeaderSize;
         t->forward.resize(nfwd);
         for (ZebForward& f : t->forward) {
-            f.flags = get16(d + 4);
+            f.flags = le16(d + 4);
             f.first = d[6];
             f.last = d[7];
             if (f.flags & ZEB_F_TWOBYTE) {
                 f.second_first = d[8];
                 f.second_last = d[9];
             }
-            f.base = get16(d + 10);
-            if (!take_data(img, get32(d), zeb_forward_size(d), &f.data, &f.data_size))
+            f.base = le16(d + 10);
+            if (!take_data(img, le32(d), zeb_forward_size(d), &f.data, &f.data_size))
                 return bad(t, ZEB_EBADFILE);
             d += kZebDescSize;
         }
         t->reverse.resize(nrev);
         for (ZebReverse& r : t->reverse) {
-            r.flags = get16(d + 4);
-            r.first = get16(d + 6);
-            r.last = get16(d + 8);
-            r.base = get16(d + 10);
+            r.flags = le16(d + 4);
+            r.first = le16(d + 6);
+            r.last = le16(d + 8);
+            r.base = le16(d + 10);
             long cells = zeb_reverse_cells(d);
             long len = cells < 0 ? -1 : cells * ((r.flags & ZEB_R_WIDE) ? 4 : 2);
-            if (len < 0 || !take_data(img, get32(d), len, &r.data, &r.data_size))
+            if (len < 0 || !take_data(img, le32(d), len, &r.data, &r.data_size))
                 return bad(t, ZEB_EBADFILE);
             d += kZebDescSize;
         }
-        int16_t extra = static_cast<int16_t>(get16(img.data() + 12));
-        if (extra > 0 && !take_data(img, get32(img.data() + 8), extra, &t->extra, &t->extra_size))
+        int16_t extra = static_cast<int16_t>(le16(img.data() + 12));
+        if (extra > 0 && !take_data(img, le32(img.data() + 8), extra, &t->extra, &t->extra_size))
             return bad(t, ZEB_EBADFILE);
     } catch (const std::bad_alloc&) {
         return bad(t, ZEB_ENOMEM);
     }
-    t->id = get16(image + 14);
+    t->id = le16(image + 14);
     std::memcpy(t->tag, "ZEB", 4);
     zeb_errno = 0;
     return t;

@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "le_bytes.h"
 #include "wire.h"
 
 namespace {
@@ -112,10 +113,6 @@ const ControlShape* shape_of(unsigned long code) {
     for (const ControlShape& c : kControls)
         if (c.code == code) return &c;
     return nullptr;
-}
-
-uint32_t le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The console record that follows a SETPPIFUNC request: the keyboard's is 32

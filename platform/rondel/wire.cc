@@ -2,54 +2,44 @@
 
 #include <cstring>
 
-static void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-static void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-static uint32_t get32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-static uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+#include "le_bytes.h"
 
 // Header layout: magic 0, kind 4, op 6, seq 8, cmd 12, arg 16, result 20,
 // errno name 24..39, control length 40, data length 44 (-1: part absent).
 std::vector<uint8_t> rdl_encode(const RdlFrame& f) {
     size_t nc = f.has_ctl ? f.ctl.size() : 0, nd = f.has_dat ? f.dat.size() : 0;
     std::vector<uint8_t> b(kRdlHeaderSize + nc + nd);
-    put32(&b[0], kRdlMagic);
-    put16(&b[4], f.kind);
-    put16(&b[6], f.op);
-    put32(&b[8], f.seq);
-    put32(&b[12], static_cast<uint32_t>(f.cmd));
-    put32(&b[16], static_cast<uint32_t>(f.arg));
-    put32(&b[20], static_cast<uint32_t>(f.result));
+    put_le32(&b[0], kRdlMagic);
+    put_le16(&b[4], f.kind);
+    put_le16(&b[6], f.op);
+    put_le32(&b[8], f.seq);
+    put_le32(&b[12], static_cast<uint32_t>(f.cmd));
+    put_le32(&b[16], static_cast<uint32_t>(f.arg));
+    put_le32(&b[20], static_cast<uint32_t>(f.result));
     std::memcpy(&b[24], f.err, sizeof f.err);
     b[24 + sizeof f.err - 1] = 0;
-    put32(&b[40], f.has_ctl ? static_cast<uint32_t>(nc) : 0xffffffffu);
-    put32(&b[44], f.has_dat ? static_cast<uint32_t>(nd) : 0xffffffffu);
+    put_le32(&b[40], f.has_ctl ? static_cast<uint32_t>(nc) : 0xffffffffu);
+    put_le32(&b[44], f.has_dat ? static_cast<uint32_t>(nd) : 0xffffffffu);
     if (nc) std::memcpy(&b[kRdlHeaderSize], f.ctl.data(), nc);
     if (nd) std::memcpy(&b[kRdlHeaderSize + nc], f.dat.data(), nd);
     return b;
 }
 
 bool rdl_decode(const uint8_t* buf, size_t len, RdlFrame* out) {
-    if (!buf || len < kRdlHeaderSize || get32(buf) != kRdlMagic) return false;
+    if (!buf || len < kRdlHeaderSize || le32(buf) != kRdlMagic) return false;
     RdlFrame f;
-    f.kind = get16(buf + 4);
-    f.op = get16(buf + 6);
+    f.kind = le16(buf + 4);
+    f.op = le16(buf + 6);
     if (f.kind < RDL_REQUEST || f.kind > RDL_MESSAGE) return false;
     if (f.op < RDL_OP_IOCTL || f.op > RDL_OP_PUTMSG) return false;
-    f.seq = get32(buf + 8);
-    f.cmd = static_cast<int32_t>(get32(buf + 12));
-    f.arg = static_cast<int32_t>(get32(buf + 16));
-    f.result = static_cast<int32_t>(get32(buf + 20));
+    f.seq = le32(buf + 8);
+    f.cmd = static_cast<int32_t>(le32(buf + 12));
+    f.arg = static_cast<int32_t>(le32(buf + 16));
+    f.result = static_cast<int32_t>(le32(buf + 20));
     std::memcpy(f.err, buf + 24, sizeof f.err);
     if (f.err[sizeof f.err - 1] != 0) return false;
-    int32_t nc = static_cast<int32_t>(get32(buf + 40));
-    int32_t nd = static_cast<int32_t>(get32(buf + 44));
+    int32_t nc = static_cast<int32_t>(le32(buf + 40));
+    int32_t nd = static_cast<int32_t>(le32(buf + 44));
     if (nc < -1 || nc > kRdlMaxPart || nd < -1 || nd > kRdlMaxPart) return false;
     size_t uc = nc < 0 ? 0 : static_cast<size_t>(nc), ud = nd < 0 ? 0 : static_cast<size_t>(nd);
     if (kRdlHeaderSize + uc + ud != len) return false;

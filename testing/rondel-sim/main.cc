@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +75,7 @@ const char kHelp[] =
     "  log                        the requests received since last asked, joined by ';'\n"
     "  segments                   whether the screen and save segments still exist\n"
     "  wait-ready [SECONDS]       wait until valo reports ready (v86 request 6)\n"
+    "  hangup                     close the display and keyboard streams under valo\n"
     "  kill SIGNAL                send valo a signal (number or name)\n"
     "  wait-exit [SECONDS]        wait for valo to end: its status, whether its SIGTERM\n"
     "                             reached us, and the segments' state\n"
@@ -86,6 +88,9 @@ struct Conn {
     int fd;
     Role role;
     bool dinit = false;
+    // Frames valo has not taken yet: we never block on a send, as valo may
+    // be waiting for the reply to a request we would then never read.
+    std::deque<std::vector<uint8_t>> out;
 };
 
 struct Waiter {
@@ -165,13 +170,26 @@ int listen_at(const std::string& name) {
     return fd;
 }
 
-void send_frame(int fd, const RdlFrame& f) {
-    std::vector<uint8_t> b = rdl_encode(f);
-    if (send(fd, b.data(), b.size(), MSG_NOSIGNAL) < 0 && errno != EPIPE)
-        std::perror("rondel-sim: send");
+// Sends what is queued on c, oldest first, as far as its socket takes it.
+void flush_out(Conn& c) {
+    while (c.fd >= 0 && !c.out.empty()) {
+        const std::vector<uint8_t>& b = c.out.front();
+        if (send(c.fd, b.data(), b.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+            if (errno != EPIPE && errno != ECONNRESET) std::perror("rondel-sim: send");
+            c.out.clear();
+            return;
+        }
+        c.out.pop_front();
+    }
 }
 
-void reply(const Conn& c, const RdlFrame& req, int result, int err = 0,
+void send_frame(Conn& c, const RdlFrame& f) {
+    c.out.push_back(rdl_encode(f));
+    flush_out(c);
+}
+
+void reply(Conn& c, const RdlFrame& req, int result, int err = 0,
            const uint8_t* data = nullptr, size_t n = 0) {
     RdlFrame r;
     r.kind = RDL_REPLY;
@@ -181,7 +199,7 @@ void reply(const Conn& c, const RdlFrame& req, int result, int err = 0,
     std::snprintf(r.err, sizeof r.err, "%s", rdl_errno_name(err));
     r.has_dat = data != nullptr;
     if (data) r.dat.assign(data, data + n);
-    send_frame(c.fd, r);
+    send_frame(c, r);
 }
 
 void post_update() {
@@ -194,11 +212,11 @@ void post_update() {
         m.has_ctl = m.has_dat = true;
         for (int i = 0; i < 4; i++) m.ctl.push_back(static_cast<uint8_t>(sim.counter >> (8 * i)));
         m.dat = m.ctl;
-        send_frame(c.fd, m);
+        send_frame(c, m);
     }
 }
 
-void serve_read(const Conn& c, const RdlFrame& req) {
+void serve_read(Conn& c, const RdlFrame& req) {
     uint8_t rec[1024];
     size_t n = build_record(sim.video, rec);
     note(std::string(kRoleName[c.role]) + " READ " + std::to_string(req.cmd));
@@ -216,7 +234,7 @@ void serve_read(const Conn& c, const RdlFrame& req) {
 
 bool serve(Conn& c);
 
-void serve_ioctl(const Conn& c, const RdlFrame& req) {
+void serve_ioctl(Conn& c, const RdlFrame& req) {
     char line[96];
     std::snprintf(line, sizeof line, "%s IOCTL 0x%x arg=%d len=%zu", kRoleName[c.role],
                   static_cast<unsigned>(req.cmd), req.arg, req.dat.size());
@@ -267,7 +285,7 @@ void serve_str(Conn& c, const RdlFrame& req) {
     reply(c, req, -1, EINVAL);
 }
 
-void serve_v86(const Conn& c, const RdlFrame& req) {
+void serve_v86(Conn& c, const RdlFrame& req) {
     uint32_t w[5] = {};
     std::memcpy(w, req.dat.data(), req.dat.size() < 20 ? req.dat.size() : 20);
     char line[96];
@@ -494,6 +512,13 @@ bool command(const std::string& line) {
         in >> secs;
         if (sim.ready) return answer("ok ready"), true;
         sim.waiter = {Waiter::READY, now_ms() + static_cast<long>(secs * 1000)};
+    } else if (cmd == "hangup") {
+        for (Conn& c : sim.conns)
+            if (c.role == R_DSP || c.role == R_KBDSTREAM) {
+                close(c.fd);
+                c.fd = -1;
+            }
+        answer("ok");
     } else if (cmd == "kill") {
         std::string s;
         in >> s;
@@ -571,7 +596,7 @@ int device_pair(Role role) {
         std::exit(2);
     }
     fcntl(sv[0], F_SETFD, FD_CLOEXEC);
-    sim.conns.push_back({sv[0], role});
+    sim.conns.push_back({sv[0], role, false, {}});
     return sv[1];
 }
 
@@ -690,8 +715,9 @@ int main(int argc, char** argv) {
     sigprocmask(SIG_BLOCK, &mask, nullptr);
     sim.sigfd = signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK);
 
-    char tmpl[] = "/tmp/rondel-sim.XXXXXX";
-    if (!mkdtemp(tmpl)) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/rondel-sim.XXXXXX";
+    if (!mkdtemp(&tmpl[0])) {
         std::perror("rondel-sim: mkdtemp");
         return 2;
     }
@@ -722,7 +748,8 @@ int main(int argc, char** argv) {
                                    {sim.listen_dsp, POLLIN, 0},
                                    {sim.listen_kbd, POLLIN, 0},
                                    {sim.listen_v86, POLLIN, 0}};
-        for (const Conn& c : sim.conns) fds.push_back({c.fd, POLLIN, 0});
+        for (const Conn& c : sim.conns)
+            fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
         int timeout = sim.waiter.kind == Waiter::NONE ? -1 : 20;
         if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
         if (fds[0].revents) running = read_commands();
@@ -732,12 +759,14 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3; i++) {
             if (!(fds[2 + i].revents & POLLIN)) continue;
             int fd = accept4(fds[2 + i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) sim.conns.push_back({fd, kListenRole[i]});
+            if (fd >= 0) sim.conns.push_back({fd, kListenRole[i], false, {}});
             note(std::string(kRoleName[kListenRole[i]]) + " OPEN");
         }
         size_t nconn = fds.size() - 5;
-        for (size_t i = 0; i < nconn && i < sim.conns.size(); i++)
-            if (fds[5 + i].revents) serve(sim.conns[i]);
+        for (size_t i = 0; i < nconn && i < sim.conns.size(); i++) {
+            if (fds[5 + i].revents & POLLOUT) flush_out(sim.conns[i]);
+            if (fds[5 + i].revents & ~POLLOUT) serve(sim.conns[i]);
+        }
         for (size_t i = 0; i < sim.conns.size();)
             if (sim.conns[i].fd < 0) sim.conns.erase(sim.conns.begin() + static_cast<long>(i));
             else i++;

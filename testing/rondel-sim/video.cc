@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "le_bytes.h"
+
 namespace {
 
 struct AdapterInfo {
@@ -33,14 +35,6 @@ const EgaLayout kVga = {832, 837, 862, 889};
 
 const uint32_t kCursorChanged = 0x10000;
 const uint32_t kVm86Wait = 0x100000;
-
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 uint32_t dirty_bits(Video& v) {
     const AdapterInfo& a = info(v.adapter);
@@ -179,8 +173,8 @@ size_t build_record(Video& v, uint8_t* out) {
     uint32_t flags = dirty_bits(v);
     if (cursor_address(v) != v.seen_cursor) flags |= kCursorChanged;
     if (v.wait) flags |= kVm86Wait;
-    put32(out, flags);
-    put16(out + 24, v.codepage);
+    put_le32(out, flags);
+    put_le16(out + 24, v.codepage);
     if (v.adapter == SIM_EGA || v.adapter == SIM_VGA) {
         const EgaLayout& l = v.adapter == SIM_EGA ? kEga : kVga;
         out[l.seq1] = v.seq1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "le_bytes.h"
 #include "qov.h"
 #include "qov_writer.h"
 
@@ -59,6 +60,3 @@ inline const char* kValoLike =
     "domain PELLAR.DEEP\n"
     "LEAF \"deep leaf\"\n";
 
-inline uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}

@@ -255,7 +255,7 @@ class QovDamage : public CatalogDir, public ::testing::WithParamInterface<Damage
 
 TEST_P(QovDamage, GivesItsFailure) {
     std::vector<uint8_t> b = build("top T\nK \"text\"\n");
-    size_t dir = le32(b, 36);
+    size_t dir = le32(&b[36]);
     ASSERT_EQ(b[dir + 8], 'K');
     GetParam().apply(b, dir);
     put("msgs/En.8859", b);
@@ -340,3 +340,17 @@ TEST_F(QovOpenEnv, DupMessageIsTheCallersCopy) {
 }
 
 }  // namespace
+
+// The largest text the format holds is written and read back whole; one
+// byte more is refused by the writer (its table of refused sources).
+TEST_F(QovLookup, TextOfExactlyTheLargestSizeReadsBackWhole) {
+    std::string text(kQovMaxData, 'x');
+    text.back() = 'y';
+    put("msgs/En.8859", "top T\nBIG \"" + text + "\"\n");
+    ASSERT_GE(open_cat(), 0);
+    ASSERT_EQ(qov_push_domain("T"), 0);
+    const char* got = qov_get_message("BIG", "d");
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::strlen(got), 32767u);
+    EXPECT_EQ(got[32766], 'y');
+}

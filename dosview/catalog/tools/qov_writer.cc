@@ -3,17 +3,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "le_bytes.h"
 #include "qov.h"
 
 namespace {
-
-void put16(std::vector<uint8_t>& out, size_t at, unsigned v) {
-    out[at] = v & 0xff;
-    out[at + 1] = (v >> 8) & 0xff;
-}
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) out[at + i] = (v >> (8 * i)) & 0xff;
-}
 
 bool fail(std::string* err, const std::string& why) {
     *err = why;
@@ -54,8 +47,8 @@ bool write_dir(const QovNode& node, std::vector<uint8_t>& out, uint32_t* offset,
         out.resize(at + len, 0);
         out[at] = static_cast<uint8_t>(len);
         out[at + 1] = c.domain ? 1 : 0;
-        put16(out, at + 2, static_cast<unsigned>(placed[i].size));
-        put32(out, at + 4, placed[i].offset);
+        put_le16(&out[at + 2], static_cast<unsigned>(placed[i].size));
+        put_le32(&out[at + 4], placed[i].offset);
         std::memcpy(&out[at + kQovEntryHead], c.key.c_str(), c.key.size());
     }
     if (out.size() - start > static_cast<size_t>(kQovMaxData))
@@ -175,7 +168,7 @@ bool qov_write_catalog(const QovNode& top, std::vector<uint8_t>* out, std::strin
     std::memcpy(out->data(), "QOV", 4);
     std::memcpy(out->data() + 4, top.key.c_str(), top.key.size());
     (*out)[33] = 1;
-    put16(*out, 34, static_cast<unsigned>(size));
-    put32(*out, 36, offset);
+    put_le16(&(*out)[34], static_cast<unsigned>(size));
+    put_le32(&(*out)[36], offset);
     return true;
 }

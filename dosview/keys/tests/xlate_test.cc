@@ -100,6 +100,33 @@ TEST(XcodeFile, EmptyFileLeavesAnEmptyTable) {
     EXPECT_EQ(entries(r), 0);
 }
 
+// A table file is read up to a cap: what lies past it is not seen, and an
+// endless file (or a FIFO with no writer) ends the read instead of the
+// memory or the start.
+TEST(TableFile, IsReadUpToTheCap) {
+    TempDir dir;
+    std::string path = dir.path + "/table", fifo = dir.path + "/fifo";
+    std::string body = "10. 30.\n" + std::string(kTableFileMax - 8 - 8 - 1, '#') + "\n";
+    ASSERT_EQ(body.size() + 8, kTableFileMax);
+    {
+        std::ofstream f(path);
+        f << body << "11. 48.\n" << "12. 46.\n" << std::string(1 << 20, '#');
+    }
+    std::string text;
+    ASSERT_TRUE(read_table_file(path.c_str(), &text));
+    EXPECT_EQ(text.size(), kTableFileMax);
+    Table r = parse(text);
+    EXPECT_EQ(r.t[10], 30);
+    EXPECT_EQ(r.t[11], 48);  // the last line that fits
+    EXPECT_EQ(r.t[12], 0);     // the first past the cap
+    ASSERT_TRUE(read_table_file("/dev/zero", &text));
+    EXPECT_EQ(text.size(), kTableFileMax);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(read_table_file(fifo.c_str(), &text));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(read_table_file((dir.path + "/none").c_str(), &text));
+}
+
 TEST(XcodeFile, LongLinesAreReadTo79Characters) {
     // A comment longer than a line must not have its tail read as an entry.
     std::string comment = "# " + std::string(77, 'x') + " 36. 43.\n";

@@ -9,7 +9,6 @@
 #include <tuple>
 #include <vector>
 
-#include "valo.h"
 
 namespace {
 
@@ -72,20 +71,12 @@ struct Rec {
 
 class Readers : public ::testing::Test {
   protected:
-    void SetUp() override {
-        graphics_mode = force_update = cursor_off = 0;
-        valoState = 0;
-        text_seen = 1;
-        graphics_notice_shown = 0;
-        rows = 25;
-        columns = 80;
-    }
     int run(const Rec& r, ssize_t got = -2) {
         mem.assign(r.l.segment, 0);
         ops.base = mem.data();
         ops.log.clear();
         return handle_record(r.l, r.b.data(), got == -2 ? static_cast<ssize_t>(r.l.size) : got,
-                             mem.data(), ops);
+                             mem.data(), st, ops);
     }
     std::string calls() const {
         std::string s;
@@ -93,6 +84,7 @@ class Readers : public ::testing::Test {
         return s;
     }
     std::vector<uint8_t> mem;
+    ReaderState st;
     RecordingOps ops;
 };
 
@@ -143,6 +135,12 @@ INSTANTIATE_TEST_SUITE_P(
              "cp 850 snap 10000+0/8000 update cursor 0,0"},
         Case{"VgaLastByteOnNextPage", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 9).start(0x7F0).cursor(0x7F0); }, 1,
              "cp 850 snap 18000+fe0/8000 update cursor 0,0"},
+        // Start 0x30: the screen's last byte is the last of page 8; one
+        // cell later it is the first of page 9.
+        Case{"VgaLastByteEndsPageEight", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 9).start(0x30).cursor(0x30); }, 1,
+             "cp 850 cursor 0,0"},
+        Case{"VgaLastByteStartsPageNine", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 9).start(0x31).cursor(0x31); }, 1,
+             "cp 850 snap 18000+62/8000 update cursor 0,0"},
         Case{"Vga40Columns", ADAPTER_VGA, [](Rec& r) { r.flags(1 << 8).seq1(8).cursor(45); }, 1,
              "cp 850 snap 18000+0/8000 repaint cursor 1,5"},
         Case{"CursorBelowStartIsLimited", ADAPTER_CGA, [](Rec& r) { r.flags(C).start(100).cursor(99); }, 1,
@@ -164,40 +162,40 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Readers, ShortOrFailedReadChangesNothingAndReleasesNothing) {
     Rec r(ADAPTER_VGA);
     r.flags(0xFFFF | W | C);
-    force_update = 1;
+    st.force_update = 1;
     for (ssize_t got : {static_cast<ssize_t>(0), static_cast<ssize_t>(448), static_cast<ssize_t>(895),
                         static_cast<ssize_t>(-1)}) {
         EXPECT_EQ(run(r, got), 0) << got;
         EXPECT_EQ(calls(), "") << got;
     }
-    EXPECT_EQ(force_update, 1);
+    EXPECT_EQ(st.force_update, 1);
 }
 
 TEST_F(Readers, TextStatesAndForcedUpdates) {
     Rec r(ADAPTER_CGA);
     r.flags(1 | W);
-    force_update = 1;
+    st.force_update = 1;
     EXPECT_EQ(run(r), 1);
     EXPECT_EQ(calls(), "cp 850 snap 0+0/4000 release repaint cursor 0,0");
-    EXPECT_EQ(force_update, 0);
+    EXPECT_EQ(st.force_update, 0);
 
-    valoState = REFRESH;
+    st.refresh = true;
     run(r);
     EXPECT_EQ(calls(), "cp 850 snap 0+0/4000 release cursor 0,0");
-    EXPECT_EQ(valoState & REFRESH, 0u);
+    EXPECT_FALSE(st.refresh);
 
     // Back from graphics: the whole screen, then the text window size.
-    graphics_mode = 1;
+    st.graphics_mode = 1;
     run(r);
     EXPECT_EQ(calls(), "cp 850 snap 0+0/4000 release repaint text cursor 0,0");
-    EXPECT_EQ(graphics_mode, 0);
+    EXPECT_EQ(st.graphics_mode, 0);
 }
 
 TEST_F(Readers, CgaMode8KeepsGraphicsAndResolutionChangeIsMarked) {
     Rec r(ADAPTER_CGA);
     r.flags(1).mode(0x0A);
     run(r);
-    EXPECT_EQ(graphics_mode, 1);
+    EXPECT_EQ(st.graphics_mode, 1);
     r.mode(0x08);  // 40-column text bits while graphics are shown: still graphics
     run(r);
     EXPECT_EQ(calls(), "cp 850 bg 1");
@@ -220,8 +218,8 @@ TEST_F(Readers, NoticesAndMessagesOncePerEntry) {
     EXPECT_EQ(calls(), "cp 850 notice");
 
     Rec v(ADAPTER_VGA);
-    graphics_mode = 0;
-    text_seen = 1;
+    st.graphics_mode = 0;
+    st.text_seen = true;
     v.flags(1).grx(0x09);
     run(v);
     run(v);
@@ -237,13 +235,13 @@ TEST_F(Readers, HerculesRowsAreCutToTheSnapshot) {
     Rec r(ADAPTER_HERC);
     r.flags(1).crtc(6, 255).mode(0x40).cursor(132 * 50);
     run(r);
-    EXPECT_EQ(rows, 36);
-    EXPECT_EQ(columns, 132);
-    EXPECT_EQ(cursor_row, 35);
+    EXPECT_EQ(st.rows, 36);
+    EXPECT_EQ(st.columns, 132);
+    EXPECT_EQ(st.cursor_row, 35);
     r.mode(0).crtc(6, 61);
     run(r);
-    EXPECT_EQ(rows, 60);
-    EXPECT_EQ(columns, 80);
+    EXPECT_EQ(st.rows, 60);
+    EXPECT_EQ(st.columns, 80);
 }
 
 TEST_F(Readers, TextModeChangeRedrawsTheWholeScreen) {
@@ -254,7 +252,7 @@ TEST_F(Readers, TextModeChangeRedrawsTheWholeScreen) {
     r.mode(0x08);  // 40 columns
     run(r);
     EXPECT_EQ(calls(), "cp 850 snap 0+0/4000 repaint cursor 0,0");
-    EXPECT_EQ(columns, 40);
+    EXPECT_EQ(st.columns, 40);
     run(r);
     EXPECT_EQ(calls(), "cp 850 snap 0+0/4000 update cursor 0,0");
     // Hercules: the row count alone changes the layout, and registers that
@@ -274,10 +272,10 @@ TEST_F(Readers, CursorOffFollowsRegisterTen) {
     Rec r(ADAPTER_MONO);
     r.flags(1).crtc(10, 0x20);
     run(r);
-    EXPECT_EQ(cursor_off, 1);
+    EXPECT_EQ(st.cursor_off, 1);
     r.crtc(10, 0x0B);
     run(r);
-    EXPECT_EQ(cursor_off, 0);
+    EXPECT_EQ(st.cursor_off, 0);
 }
 
 TEST(CgaColorSel, FromThePalette) {

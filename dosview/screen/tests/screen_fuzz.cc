@@ -10,7 +10,6 @@
 
 #include "readers.h"
 #include "updater.h"
-#include "valo.h"
 #include "widget_util.h"
 
 namespace {
@@ -34,19 +33,20 @@ class CheckingSink : public DrawSink {
 
 class FuzzOps : public ReaderOps {
   public:
-    explicit FuzzOps(TextScreen& s) : s_(s) {}
+    FuzzOps(TextScreen& s, const ReaderState& st) : s_(s), st_(st) {}
     int releases = 0;
     void release() override { releases++; }
     void check_codepage(unsigned) override {}
     void take_snapshot(const uint8_t* window, size_t size, size_t offset) override {
         if (offset >= size) std::abort();
-        s_.rows = rows;
-        s_.columns = columns;
+        s_.rows = st_.rows;
+        s_.columns = st_.columns;
         ::take_snapshot(s_, window, size, offset);
     }
     void repaint_all() override { ::repaint_all(s_); }
     void update_screen() override { ::update_screen(s_); }
     void adjust_cursor(int r, int c) override {
+        s_.cursor_off = st_.cursor_off;
         ::adjust_cursor(s_, r, c);
         run_flush(s_);
     }
@@ -62,6 +62,7 @@ class FuzzOps : public ReaderOps {
 
   private:
     TextScreen& s_;
+    const ReaderState& st_;
     unsigned mode_ = 0;
 };
 
@@ -73,14 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t state = data[1];
     data += 2;
     size -= 2;
-    graphics_mode = state & 1;
-    force_update = (state >> 1) & 1;
-    valoState = (state & 4) ? static_cast<unsigned>(REFRESH) : 0u;
-    text_seen = (state >> 3) & 1;
-    graphics_notice_shown = (state >> 4) & 1;
-    cursor_off = 0;
-    rows = 25;
-    columns = 80;
+    ReaderState st;
+    st.graphics_mode = state & 1;
+    st.force_update = (state >> 1) & 1;
+    st.refresh = state & 4;
+    st.text_seen = (state >> 3) & 1;
+    st.graphics_notice_shown = (state >> 4) & 1;
 
     static auto s = std::make_unique<TextScreen>();
     static CheckingSink sink;
@@ -90,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> mem(l->segment);
     for (size_t i = 0; i < mem.size() && size > l->size; i++) mem[i] = data[l->size + i % (size - l->size)];
 
-    FuzzOps ops(*s);
+    FuzzOps ops(*s, st);
     // Records one after another, each followed by a patch of video memory.
     while (size >= l->size) {
         ops.releases = 0;
-        handle_record(*l, data, static_cast<ssize_t>(l->size), mem.data(), ops);
+        handle_record(*l, data, static_cast<ssize_t>(l->size), mem.data(), st, ops);
         uint32_t flags = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
         if (ops.releases != ((flags & VM86WAIT) ? 1 : 0)) std::abort();
         data += l->size;

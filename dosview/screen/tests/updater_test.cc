@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "valo.h"
 #include "window_model.h"
 
 namespace {
@@ -90,6 +89,7 @@ struct UpdateCase {
     const char* name;
     std::function<void(Rig&)> before, after;
     int copies, clears, max_runs;  // max_runs -1: not checked
+    int from_row = 3, from_col = 7;  // the cursor before; after, it is at 3,7
 };
 
 class UpdateTable : public ::testing::TestWithParam<UpdateCase> {};
@@ -98,13 +98,13 @@ TEST_P(UpdateTable, WindowShowsTheNewScreenWithTheExpectedWork) {
     const UpdateCase& c = GetParam();
     Rig rig;
     c.before(rig);
-    rig.update();
+    rig.update(c.from_row, c.from_col);
+    ASSERT_EQ(rig.w.text_row(), c.from_row);
+    ASSERT_EQ(rig.w.text_col(), c.from_col);
     rig.w.log.clear();
     rig.w.runs = rig.w.copies = rig.w.clears = 0;
-    cursor_off = 0;
     c.after(rig);
     rig.update(3, 7);
-    cursor_off = 0;
     rig.expect_window_is_screen();
     EXPECT_EQ(rig.w.copies, c.copies);
     EXPECT_EQ(rig.w.clears, c.clears);
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"ScrollDownThree", text, [](Rig& r) { r.scroll(-3); r.put(1, 0, 0x4f, "b"); }, 3, 0, 4},
         UpdateCase{"ClearScreen", text, [](Rig& r) { r.cls(); }, 0, 1, 0},
         UpdateCase{"ClearToPrompt", text, [](Rig& r) { r.cls(); r.put(0, 0, 0x07, "C:\\>"); }, 0, 1, 1},
-        UpdateCase{"CursorMoveOnly", text, nothing, 0, 0, 0},
-        UpdateCase{"CursorOff", text, [](Rig&) { cursor_off = 1; }, 0, 0, 0},
+        UpdateCase{"CursorMoveOnly", text, nothing, 0, 0, 0, 20, 41},
+        UpdateCase{"CursorOff", text, [](Rig& r) { r.s->cursor_off = true; }, 0, 0, 0},
         UpdateCase{"DisplayStartMovesOneRow", text,
                    [](Rig& r) {
                        r.start += 80;
@@ -142,6 +142,23 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"AttributeChangeSplitsRuns", text,
                    [](Rig& r) { r.put(2, 0, 0x1e, "ab"); r.put(2, 2, 0x4f, "cd"); }, 0, 0, 2}),
     [](const ::testing::TestParamInfo<UpdateCase>& i) { return std::string(i.param.name); });
+
+// A whole-screen scroll is copied while the rows it moves by are at most
+// two thirds of the rows it spans (25 here: 16 rows), and redrawn beyond.
+TEST(Updater, ScrollOrRedrawThresholdIsTwoThirdsOfTheSpan) {
+    for (int dir : {1, -1})
+        for (int shift : {1, 15, 16, 17, 24}) {
+            Rig rig;
+            rig.lines(0);
+            rig.update();
+            rig.w.log.clear();
+            rig.w.runs = rig.w.copies = rig.w.clears = 0;
+            rig.scroll(dir * shift);
+            rig.update();
+            rig.expect_window_is_screen();
+            EXPECT_EQ(rig.w.copies, shift <= 16 ? shift : 0) << "shift " << dir * shift;  // a copy a row
+        }
+}
 
 TEST(Snapshot, RowLengthAndChecksumSeeEveryCell) {
     uint16_t row[132];

@@ -7,27 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "le_bytes.h"
 #include "zeb.h"
 #include "zeb_writer.h"
 
 namespace {
-
-void put16(std::vector<uint8_t>& b, size_t at, unsigned v) {
-    b[at] = v & 0xff;
-    b[at + 1] = (v >> 8) & 0xff;
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = (v >> (8 * i)) & 0xff;
-}
 
 // A table image with the given descriptors (16 bytes each, forward first)
 // and `tail` bytes of data after them.
 std::vector<uint8_t> image(int nfwd, int nrev, size_t tail = 0) {
     std::vector<uint8_t> b(kZebHeaderSize + (nfwd + nrev) * kZebDescSize + tail, 0);
     std::copy_n("ZEB", 4, b.begin());
-    put16(b, 4, nfwd);
-    put16(b, 6, nrev);
-    put16(b, 14, 77);
+    put_le16(&b[4], nfwd);
+    put_le16(&b[6], nrev);
+    put_le16(&b[14], 77);
     return b;
 }
 size_t desc(int i) { return kZebHeaderSize + i * kZebDescSize; }
@@ -107,27 +100,27 @@ TEST(ZebParse, DescriptorsReadExactlyTheirData) {
     std::vector<uint8_t> b = image(3, 1, 64);
     size_t data = desc(4);
     // Forward 1: arithmetic, its offset points nowhere and is never read.
-    put32(b, desc(0), 0xffffff00);
-    put16(b, desc(0) + 4, ZEB_F_ARITH);
+    put_le32(&b[desc(0)], 0xffffff00);
+    put_le16(&b[desc(0) + 4], ZEB_F_ARITH);
     // Forward 2: pairs, 8 bytes as its size says.
-    put32(b, desc(1), data);
-    put16(b, desc(1) + 4, ZEB_F_PAIRS);
-    put16(b, desc(1) + 8, 8);
+    put_le32(&b[desc(1)], data);
+    put_le16(&b[desc(1) + 4], ZEB_F_PAIRS);
+    put_le16(&b[desc(1) + 8], 8);
     // Forward 3: two-byte lead 0x81-0x82, second 0x40-0x42: 2 x 3 x 2 bytes.
-    put32(b, desc(2), data + 8);
-    put16(b, desc(2) + 4, ZEB_F_TWOBYTE);
+    put_le32(&b[desc(2)], data + 8);
+    put_le16(&b[desc(2) + 4], ZEB_F_TWOBYTE);
     b[desc(2) + 6] = 0x81;
     b[desc(2) + 7] = 0x82;
     b[desc(2) + 8] = 0x40;
     b[desc(2) + 9] = 0x42;
     // Reverse: wide cells for codes 0x100-0x104.
-    put32(b, desc(3), data + 20);
-    put16(b, desc(3) + 4, ZEB_R_WIDE);
-    put16(b, desc(3) + 6, 0x100);
-    put16(b, desc(3) + 8, 0x104);
+    put_le32(&b[desc(3)], data + 20);
+    put_le16(&b[desc(3) + 4], ZEB_R_WIDE);
+    put_le16(&b[desc(3) + 6], 0x100);
+    put_le16(&b[desc(3) + 8], 0x104);
     // Extra block of 4 bytes at the end.
-    put32(b, 8, data + 40);
-    put16(b, 12, 4);
+    put_le32(&b[8], data + 40);
+    put_le16(&b[12], 4);
     ZebTable* t = zeb_parse(b.data(), b.size());
     ASSERT_NE(t, nullptr) << zeb_errno;
     ASSERT_EQ(t->forward.size(), 3u);
@@ -160,9 +153,9 @@ TEST(ZebParse, ReverseCellCounts) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> d(16, 0);
-        put16(d, 4, c.flags);
-        put16(d, 6, c.first);
-        put16(d, 8, c.last);
+        put_le16(&d[4], c.flags);
+        put_le16(&d[6], c.first);
+        put_le16(&d[8], c.last);
         EXPECT_EQ(zeb_reverse_cells(d.data()), c.cells) << std::hex << c.first << "-" << c.last;
     }
 }
@@ -183,7 +176,7 @@ TEST(ZebParse, DamagedTablesFail) {
     b.resize(kZebHeaderSize + 2 * kZebDescSize + 15);
     cases.push_back({"descriptors past the end", b});
     b = image(1, 0, 4);
-    put32(b, desc(0), desc(1));
+    put_le32(&b[desc(0)], desc(1));
     b[desc(0) + 6] = 0x20;
     b[desc(0) + 7] = 0x21;  // wants 4 bytes: fits
     cases.push_back({"inverted forward range", b});
@@ -191,24 +184,24 @@ TEST(ZebParse, DamagedTablesFail) {
     b[desc(0) + 7] = 0x22;  // wants 6 bytes, 4 there
     cases.push_back({"forward data past the end", b});
     b = image(1, 0, 4);
-    put16(b, desc(0) + 4, ZEB_F_PAIRS);
-    put16(b, desc(0) + 8, 0xfffe);
+    put_le16(&b[desc(0) + 4], ZEB_F_PAIRS);
+    put_le16(&b[desc(0) + 8], 0xfffe);
     cases.push_back({"negative pair size", b});
     b = image(1, 0, 4);
-    put16(b, desc(0) + 4, ZEB_F_TWOBYTE);
+    put_le16(&b[desc(0) + 4], ZEB_F_TWOBYTE);
     b[desc(0) + 8] = 0x50;
     b[desc(0) + 9] = 0x40;
     cases.push_back({"inverted second-byte range", b});
     b = image(0, 1, 4);
-    put16(b, desc(0) + 6, 0x30);
-    put16(b, desc(0) + 8, 0x20);
+    put_le16(&b[desc(0) + 6], 0x30);
+    put_le16(&b[desc(0) + 8], 0x20);
     cases.push_back({"inverted reverse range", b});
     b = image(0, 1, 4);
-    put32(b, desc(0), 0xfffffffe);
+    put_le32(&b[desc(0)], 0xfffffffe);
     cases.push_back({"reverse data offset past the end", b});
     b = image(0, 0, 2);
-    put32(b, 8, kZebHeaderSize);
-    put16(b, 12, 3);
+    put_le32(&b[8], kZebHeaderSize);
+    put_le16(&b[12], 3);
     cases.push_back({"extra block past the end", b});
     for (const Case& c : cases) {
         zeb_errno = 0;

@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "le_bytes.h"
 #include "zeb.h"
 
 namespace {
 
 constexpr uint16_t kMaxGap = 8;  // a longer gap between codes starts a new descriptor
-
-void put16(std::vector<uint8_t>& out, size_t at, unsigned v) {
-    out[at] = v & 0xff;
-    out[at + 1] = (v >> 8) & 0xff;
-}
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) out[at + i] = (v >> (8 * i)) & 0xff;
-}
 
 struct Range {
     unsigned first, last;
@@ -59,13 +52,13 @@ bool zeb_build_table(const long codes[256], uint16_t id, std::vector<uint8_t>* o
     size_t ndesc = fwd.size() + rranges.size();
     out->assign(kZebHeaderSize + ndesc * kZebDescSize, 0);
     std::copy_n("ZEB", 4, out->begin());
-    put16(*out, 4, static_cast<unsigned>(fwd.size()));
-    put16(*out, 6, static_cast<unsigned>(rranges.size()));
-    put16(*out, 14, id);
+    put_le16(&(*out)[4], static_cast<unsigned>(fwd.size()));
+    put_le16(&(*out)[6], static_cast<unsigned>(rranges.size()));
+    put_le16(&(*out)[14], id);
 
     size_t desc = kZebHeaderSize;
     for (const Range& r : fwd) {
-        put32(*out, desc, static_cast<uint32_t>(out->size()));
+        put_le32(&(*out)[desc], static_cast<uint32_t>(out->size()));
         (*out)[desc + 6] = static_cast<uint8_t>(r.first);
         (*out)[desc + 7] = static_cast<uint8_t>(r.last);
         for (unsigned b = r.first; b <= r.last; b++) {
@@ -76,9 +69,9 @@ bool zeb_build_table(const long codes[256], uint16_t id, std::vector<uint8_t>* o
     }
     size_t next = 0;
     for (const Range& r : rranges) {
-        put32(*out, desc, static_cast<uint32_t>(out->size()));
-        put16(*out, desc + 6, r.first);
-        put16(*out, desc + 8, r.last);
+        put_le32(&(*out)[desc], static_cast<uint32_t>(out->size()));
+        put_le16(&(*out)[desc + 6], r.first);
+        put_le16(&(*out)[desc + 8], r.last);
         for (unsigned c = r.first; c <= r.last; c++) {
             unsigned v = kZebNoCode;
             if (next < rev.size() && rev[next].first == c) v = rev[next++].second;

@@ -1,9 +1,8 @@
 // Until the graphics image is built: graphics modes leave the window blank
 // at its graphics size, so no stale text stays on it.
-#include <X11/Intrinsic.h>
+#include "graphics.h"
 
 #include "dos_widget.h"
-#include "peers.h"
 #include "trace.h"
 #include "valo.h"
 
