@@ -44,6 +44,7 @@ void set(int sig, void (*fn)(int)) {
 
 // The statuses are saved and the program ends; nothing is asked.
 [[noreturn]] void hangup() {
+    g_hup = 0;
     signal(SIGHUP, SIG_IGN);
     signal(SIGINT, SIG_IGN);
     signal(SIGTSTP, SIG_IGN);
@@ -104,9 +105,8 @@ void hold_signals(bool hold) {
     sigemptyset(&s);
     for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTSTP})
         sigaddset(&s, sig);
+    // What arrived meanwhile only set its flag; the next key read acts on it.
     sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &s, nullptr);
-    if (!hold)
-        check_signals();
 }
 
 // Acts on a signal that arrived: called where work may stop safely.

@@ -212,6 +212,71 @@ TEST_F(Tobrin, ComposerArgumentsForAnswerAndForward) {
         << log;
 }
 
+TEST_F(Tobrin, TwoWindowAnswerRunsEditorThenComposerWithTheDraft) {
+    std::string fake = SUITE_BUILD_DIR "/tests/tobrin-fake";
+    dir.write(".tobrinrc", "sendprog " + fake + "\ntwowinfil " + fake + "\n");
+    write_box({1});
+    RunResult r = run("z 1\n\n", {"EDITOR=myeditor", "FAKE_APPEND=my reply\n"});
+    std::string log = fake_log();
+    std::string orig = dir.file("draft_original"), work = dir.file("draft_work");
+    size_t e = log.find("argc 3\nargv[0] myeditor\nargv[1] " + orig + "\nargv[2] " + work + "\nend\n");
+    EXPECT_NE(std::string::npos, e) << log << r.out;
+    EXPECT_NE(std::string::npos,
+              log.find("argv[1] Person 1 <p1@x.example>\nargv[2] -c\nargv[3] \nargv[4] -s\n"
+                       "argv[5] Re:  message number 1\nargv[6] -f\nargv[7] " + work +
+                           "\nargv[8] -n\nend\n",
+                       e))
+        << log;
+    EXPECT_EQ("my reply\n", TempDir::read(work)) << "the editor wrote the draft";
+    struct stat st;
+    EXPECT_NE(0, stat(orig.c_str(), &st)) << "the draft original is removed";
+}
+
+TEST_F(Tobrin, UndigestSplitsAMessageIntoParts) {
+    std::string digest = "From: list@x\nSubject: digest\n\nintro\n--------------------\n"
+                         "From: a@b\nSubject: part one\n\none\n--------------------\n"
+                         "From: c@d\nSubject: part two\n\ntwo\n";
+    dir.write("box", framed({digest, sample_message(2)}));
+    RunResult r = run("@ 1\nh a\nq\ny\n");
+    EXPECT_NE(std::string::npos, r.out.find("Undigestifying ")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("   1ND")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("   3N        33:           a               part one"))
+        << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("   4N ")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("message number 2")) << r.out;
+}
+
+TEST_F(Tobrin, ProgramNameStartingWithRIsTheShortForm) {
+    write_box({1});
+    std::string link = dir.file("rtobrin");
+    ASSERT_EQ(0, symlink(SUITE_BIN_DIR "/tobrin", link.c_str()));
+    std::vector<std::string> cmd = tobrin_command(dir.path(), {box});
+    cmd[cmd.size() - 2] = link;
+    // On a terminal too: no echo of the command name.
+    PtyTobrin rt(cmd);
+    ASSERT_TRUE(rt.expect("<- ")) << rt.output();
+    rt.send("c\n");
+    EXPECT_TRUE(rt.expect("message is 0 of 1")) << rt.output();
+    EXPECT_EQ(std::string::npos, rt.output().find("current ")) << rt.output();
+}
+
+TEST_F(Tobrin, HangupSavesTheStatuses) {
+    write_box({1, 2});
+    PtyTobrin t(dir.path(), {box}, {"TERM=vt100"});
+    ASSERT_TRUE(t.expect("<- ")) << t.output();
+    t.send("d2\r");
+    ASSERT_TRUE(t.expect("<- ")) << t.output();
+    t.hangup();
+    EXPECT_EQ(0, t.wait_exit()) << t.output();
+    IndexImage got;
+    int32_t v;
+    ASSERT_EQ(IndexError::None, index_read(TempDir::read(index), 1 << 20, &got, &v));
+    ASSERT_EQ(2, got.header.count);
+    EXPECT_FALSE(got.records[0].flags & F_DELETED);
+    EXPECT_TRUE(got.records[1].flags & F_DELETED);
+    EXPECT_EQ(expected_box({1, 2}), TempDir::read(box)) << "the mailbox is not rewritten";
+}
+
 TEST_F(Tobrin, ResendPipesMessagesWithTheAddressAsOneArgument) {
     write_box({1, 2});
     RunResult r = run("y 2\nann@far.example\nq\ny\n", {"FAKE_STDIN=1"});

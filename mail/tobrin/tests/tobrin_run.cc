@@ -96,8 +96,14 @@ RunResult run_tobrin(const std::string &home, const std::vector<std::string> &ar
 }
 
 PtyTobrin::PtyTobrin(const std::string &home, const std::vector<std::string> &args,
-                     const std::vector<std::string> &env) {
-    std::vector<std::string> cmd = tobrin_command(home, args, env);
+                     const std::vector<std::string> &env)
+    : PtyTobrin(tobrin_command(home, args, env)) {}
+
+void PtyTobrin::hangup() {
+    kill(pid_, SIGHUP);
+}
+
+PtyTobrin::PtyTobrin(const std::vector<std::string> &cmd) {
     struct winsize ws = {30, 100, 0, 0};
     pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
     if (pid_ == 0)

@@ -28,6 +28,8 @@ class PtyTobrin {
   public:
     PtyTobrin(const std::string &home, const std::vector<std::string> &args,
               const std::vector<std::string> &env = {});
+    explicit PtyTobrin(const std::vector<std::string> &command);
+    void hangup(); // SIGHUP, as when the terminal goes away
     ~PtyTobrin();
     void send(const std::string &keys);
     // Waits until text appears in the output after the last expect; false
