@@ -480,7 +480,7 @@ void text_copy(FILE *fp) {
         if (n != static_cast<ssize_t>(want))
             cmd_abort("error reading\r\n");
         if (std::fwrite(buf, 1, want, fp) != want)
-            cmd_abort("error writing to file\r\n");
+            write_failed();
         check_signals();
         at += n;
         left -= static_cast<int32_t>(n);
@@ -500,16 +500,16 @@ void body_copy(FILE *fp) {
     size_t blank = text.find("\n\n");
     size_t from = text.compare(0, 1, "\n") == 0 ? 1 : (blank == std::string::npos ? text.size() : blank + 2);
     if (std::fwrite(text.data() + from, 1, text.size() - from, fp) != text.size() - from)
-        cmd_abort("error writing to file\r\n");
+        write_failed();
 }
 
 void putmsg(FILE *fp) {
     const std::string p = mmbxpref, s = mmbxsuff;
     if (std::fwrite(p.data(), 1, p.size(), fp) != p.size())
-        cmd_abort("error writing to file\r\n");
+        write_failed();
     text_copy(fp);
     if (std::fwrite(s.data(), 1, s.size(), fp) != s.size())
-        cmd_abort("error writing to file\r\n");
+        write_failed();
     cur().flags |= F_PUT;
 }
 

@@ -188,7 +188,7 @@ bool close_output() {
 
 void write_text(FILE *fp, const std::string &text) {
     if (std::fwrite(text.data(), 1, text.size(), fp) != text.size())
-        cmd_abort("error writing to file\r\n");
+        write_failed();
 }
 
 } // namespace
@@ -219,7 +219,7 @@ void line_out(FILE *fp, const std::string &line) {
     }
     std::string out = filtered(line);
     if (std::fwrite(out.data(), 1, out.size(), fp) != out.size())
-        cmd_abort("error writing to file\r\n");
+        write_failed();
 }
 
 void list_line(FILE *fp, bool terminal) {
@@ -410,7 +410,7 @@ void output_run(const std::string &name, void (*op)(), bool once, void (*finish)
     bool ok = close_output();
     rawmode();
     if (!ok)
-        cmd_abort("error writing to file\r\n");
+        write_failed();
     // Moved messages leave the mailbox only once their copy is safe.
     for (int n : g_moved) {
         Record &r = S.recs[static_cast<size_t>(n - 1)];
@@ -585,7 +585,7 @@ void forward(const std::vector<int> &sel) {
     }
     if (!ok) {
         unlink(tmpl);
-        cmd_abort("error writing to file\r\n");
+        write_failed();
     }
     child('f');
     unlink(tmpl);

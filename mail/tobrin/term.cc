@@ -87,9 +87,14 @@ void install_signals() {
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_IGN);
     set(SIGPIPE, on_pipe);
-    struct sigaction old;
-    sigaction(SIGTSTP, nullptr, &old);
-    g_tstp_handled = old.sa_handler == SIG_DFL;
+    // Job control is judged once, from what the program was started with.
+    static bool decided = false;
+    if (!decided) {
+        struct sigaction old;
+        sigaction(SIGTSTP, nullptr, &old);
+        g_tstp_handled = old.sa_handler == SIG_DFL;
+        decided = true;
+    }
     if (g_tstp_handled)
         set(SIGTSTP, on_tstp);
     else
@@ -280,6 +285,11 @@ bool confirm(const char *text, bool clear) {
                                     : "\r\nY<CR> or just <CR> to confirm, N<CR> to abort\r\n");
         }
     }
+}
+
+void write_failed() {
+    check_signals(); // a closed pipe says so itself
+    cmd_abort("error writing to file\r\n");
 }
 
 void cmd_abort(const char *message) {

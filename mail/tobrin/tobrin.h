@@ -98,6 +98,7 @@ int read_key_skip_blanks();
 std::string read_line_raw(int first, size_t maximum);
 bool confirm(const char *text, bool clear);
 [[noreturn]] void cmd_abort(const char *message);
+[[noreturn]] void write_failed(); // a short write to the output
 void skip_line();
 void install_signals();
 void check_signals();

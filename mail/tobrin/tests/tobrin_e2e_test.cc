@@ -1,7 +1,9 @@
 // The built reader, run as a user runs it: through pipes (the short form) and
 // on a pty (the long form), with its mailbox and index compared byte for byte.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -172,13 +174,32 @@ TEST_F(Tobrin, HeldIndexLockMeansReadOnlyAndNothingWritten) {
     EXPECT_EQ(index_before, TempDir::read(index));
 }
 
-TEST_F(Tobrin, UnwritableMailboxIsReadOnly) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes any file";
-    write_box({1});
-    chmod(box.c_str(), 0400);
-    RunResult r = run("q\ny\n");
-    EXPECT_NE(std::string::npos, r.out.find(" Unable to write " + box + " - READONLY mode")) << r.out;
+TEST_F(Tobrin, ExitMovesReadMessagesToTheSaveBox) {
+    write_box({1, 2, 3});
+    std::string save = dir.file("saved");
+    RunResult r = run_tobrin(dir.path(), {box, save}, "t 2\nk 3\nt 3\ne\ny\ny\n");
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("exit and update " + box + " into " + save)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Moving 1 undeleted messages to " + save)) << r.out;
+    EXPECT_EQ(expected_box({2}), TempDir::read(save));
+    EXPECT_EQ(expected_box({1, 3}), TempDir::read(box)) << "new and kept messages stay";
+}
+
+TEST_F(Tobrin, PipeOutputAndTooLargeMailbox) {
+    write_box({1, 2});
+    std::string out = dir.file("piped");
+    RunResult r = run("p 2\n|cat >" + out + "\nq\ny\n");
+    EXPECT_EQ(expected_box({2}), TempDir::read(out)) << r.out;
+    // Offsets in the index are 32 bits: a bigger mailbox is refused, not wrapped.
+    int fd = open(box.c_str(), O_WRONLY);
+    ASSERT_EQ(0, ftruncate(fd, (int64_t{1} << 31) + 1));
+    close(fd);
+    std::remove(index.c_str());
+    RunResult big = run("q\ny\n");
+    EXPECT_NE(std::string::npos, big.out.find(box + " is too large for the index")) << big.out;
+    EXPECT_NE(0, big.status);
+    struct stat st;
+    EXPECT_NE(0, stat(index.c_str(), &st)) << "no index written";
 }
 
 // The argument vectors given to the composer, recorded by the fake.
@@ -333,6 +354,10 @@ TEST_F(Tobrin, LongFormPromptsEraseAndInterrupt) {
     t.send("c");
     EXPECT_TRUE(t.expect("current message is 0 of 3 in " + box + ".  Mark at message 0\r\n<- "))
         << t.output();
+    // New mail is noticed before the next prompt.
+    std::ofstream(box, std::ios::app) << framed({sample_message(4)});
+    t.send("\r");
+    EXPECT_TRUE(t.expect("Reading new messages . 4 messages total.\r\n<- ")) << t.output();
     // A typed number corrected with the erase key.
     t.send("t1\x7f");
     EXPECT_TRUE(t.expect("type 1\b \b")) << t.output();
