@@ -333,6 +333,17 @@ TEST_F(Tobrin, EndOfInputAnswersNoToDestructiveQuestions) {
     EXPECT_EQ(expected_box({1, 2}), TempDir::read(box)) << r.out;
 }
 
+TEST_F(Tobrin, UnreadableKeyboardAndMissingProgramsExit255) {
+    write_box({1});
+    // A directory as the standard input: every read fails.
+    RunResult r = run_tobrin_from(dir.path(), {box}, dir.path());
+    EXPECT_EQ(255, r.status) << r.out;
+    dir.write(".tobrinrc", "sendprog /nonexistent/send\n");
+    r = run("s\ny\nq\ny\n");
+    EXPECT_EQ(0, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Can't execute /nonexistent/send\r\n")) << r.out;
+}
+
 TEST_F(Tobrin, ProfileOptionsAndStatus) {
     dir.write(".tobrinrc", "# comment\n\nstrip Received\nnumberedlist\nbogus option\npagesize 40\n"
                            "noctrlfil\nlast line without newline");

@@ -66,9 +66,14 @@ std::vector<std::string> tobrin_command(const std::string &home,
 
 RunResult run_tobrin(const std::string &home, const std::vector<std::string> &args,
                      const std::string &input, const std::vector<std::string> &env) {
-    std::vector<std::string> cmd = tobrin_command(home, args, env);
     std::string in_path = home + "/.input";
     std::ofstream(in_path, std::ios::binary | std::ios::trunc) << input;
+    return run_tobrin_from(home, args, in_path, env);
+}
+
+RunResult run_tobrin_from(const std::string &home, const std::vector<std::string> &args,
+                          const std::string &in_path, const std::vector<std::string> &env) {
+    std::vector<std::string> cmd = tobrin_command(home, args, env);
     int out[2];
     if (pipe(out) != 0)
         return {};

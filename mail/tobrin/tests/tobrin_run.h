@@ -23,6 +23,10 @@ std::vector<std::string> tobrin_command(const std::string &home,
 RunResult run_tobrin(const std::string &home, const std::vector<std::string> &args,
                      const std::string &input, const std::vector<std::string> &env = {});
 
+// As run_tobrin, with the standard input opened from path.
+RunResult run_tobrin_from(const std::string &home, const std::vector<std::string> &args,
+                          const std::string &path, const std::vector<std::string> &env = {});
+
 // A tobrin started on a pty, driven by keys, its screen text collected.
 class PtyTobrin {
   public:
