@@ -106,6 +106,10 @@ class LoadEvents : public ScanEvents {
     bool digest = false;
     bool message(const Record &r, int64_t next) override {
         if (digest) {
+            if (S.hdr.count >= kMaxMessages) {
+                std::printf("More than %d messages in file.\r\n", kMaxMessages);
+                return false;
+            }
             size_t at = static_cast<size_t>(S.hdr.current);
             S.recs.insert(S.recs.begin() + static_cast<long>(at), r);
             S.hdr.count++;
@@ -146,6 +150,12 @@ void scan_from(int64_t from, bool digest) {
     struct stat st;
     if (!stat_box(&st))
         cmd_abort("can't stat mailbox\r\n");
+    if (!digest && from > st.st_size) {
+        // Cut short behind our back: the records no longer describe it.
+        S.recs.clear();
+        S.hdr.count = S.hdr.current = S.hdr.mark = S.hdr.offset = 0;
+        from = 0;
+    }
     Mapping map(S.box_fd, static_cast<size_t>(st.st_size));
     ScanOptions opt = scan_options();
     opt.digest = digest;

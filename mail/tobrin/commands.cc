@@ -169,7 +169,10 @@ std::vector<int> seq_letters(int command, int k, bool *inverse) {
     case 'i':
         echo("inverse ");
         *inverse = true;
-        return seq_letters(command, read_key_skip_blanks() | 0, inverse);
+    {
+        int next = read_key_skip_blanks();
+        return seq_letters(command, next < 128 ? std::tolower(next) : next, inverse);
+    }
     case 'k':
         echo("kept messages");
         if (command == 'd')

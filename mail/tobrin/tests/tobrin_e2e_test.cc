@@ -326,6 +326,18 @@ TEST_F(Tobrin, MoveAppendsFramedAndDeletesOnlyAfterTheCopyIsSafe) {
     EXPECT_NE(std::string::npos, bad.out.find("   2N ")) << bad.out;
 }
 
+TEST_F(Tobrin, ListToAFileWithListLinesAndSeparators) {
+    write_box({1, 2});
+    std::string file = dir.file("listing");
+    RunResult r = run("l 1-2\n" + file + "\ny\ny\nq\ny\n");
+    std::string line1 = "   1N       188:  2 Mar 91 Person 1        message number 1\n";
+    std::string line2 = "   2N       188:  3 Mar 91 Person 2        message number 2\n";
+    EXPECT_EQ(line1 + line2 + "\f\n(Message # 1: 188 bytes, New)\n" + sample_message(1) +
+                  "\f\n(Message # 2: 188 bytes, New)\n" + sample_message(2),
+              TempDir::read(file))
+        << r.out;
+}
+
 TEST_F(Tobrin, EndOfInputAnswersNoToDestructiveQuestions) {
     write_box({1, 2});
     RunResult r = run("d 1\no\n");
