@@ -326,6 +326,37 @@ TEST_F(Tobrin, MoveAppendsFramedAndDeletesOnlyAfterTheCopyIsSafe) {
     EXPECT_NE(std::string::npos, bad.out.find("   2N ")) << bad.out;
 }
 
+// Past 2000 messages the last record stands for the rest; an overwrite
+// brings the rest back as messages of their own.
+TEST_F(Tobrin, MessageLimitAndTheRestAfterAnOverwrite) {
+    constexpr int kTotal = 2003;
+    std::string all;
+    for (int k = 1; k <= kTotal; k++)
+        all += std::string(kPrefix) + "Message-Id: <m" + std::to_string(k) + ">\n\nb\n" + kPrefix;
+    dir.write("box", all);
+    dir.write(".tobrinrc", "nomdots\nnobdots\n");
+    RunResult r = run("q\ny\n");
+    EXPECT_NE(std::string::npos, r.out.find("More than 2000 messages in file.\r\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("Additional messages will appear after the overwrite!"));
+    IndexImage img;
+    int32_t v;
+    ASSERT_EQ(IndexError::None, index_read(TempDir::read(index), 1 << 20, &img, &v));
+    ASSERT_EQ(1999, img.header.count);
+    EXPECT_TRUE(img.records[1998].flags & F_REST);
+
+    r = run("d 1-10\no\ny\nq\ny\n");
+    EXPECT_EQ(0, r.status) << r.out.substr(0, 2000);
+    std::string text = TempDir::read(box);
+    for (int k = 1; k <= kTotal; k++) {
+        std::string id = "<m" + std::to_string(k) + ">\n";
+        size_t first = text.find(id);
+        bool once = first != std::string::npos && text.find(id, first + 1) == std::string::npos;
+        EXPECT_EQ(k > 10, once) << "message " << k;
+    }
+    r = run("q\ny\n");
+    EXPECT_NE(std::string::npos, r.out.find(" 1993 messages total.")) << r.out.substr(0, 2000);
+}
+
 TEST_F(Tobrin, ListToAFileWithListLinesAndSeparators) {
     write_box({1, 2});
     std::string file = dir.file("listing");
