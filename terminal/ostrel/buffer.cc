@@ -59,44 +59,49 @@ void ArcBuf::put_zeros(uint64_t n) {
 
 bool ArcBuf::fill() {
     if (poll) poll();
-    pos_ = end_ = 0;
-    if (!read_error_) {
-        if (eov_) {
-            if (!any_read_) msg_.fatal(msg_.archive, "No input");
-            if (!next_volume) msg_.fatal(msg_.archive, "Input EOF");
-            next_volume("Input EOF");
-        } else if (volsize_ && room_ < block_) {
-            if (!next_volume) msg_.fatal(msg_.archive, "Input limit reached");
-            next_volume("Input limit reached");
+    for (;;) {
+        pos_ = end_ = 0;
+        if (!read_error_) {
+            if (eov_) {
+                if (!any_read_) msg_.fatal(msg_.archive, "No input");
+                if (!next_volume) msg_.fatal(msg_.archive, "Input EOF");
+                next_volume("Input EOF");
+            } else if (volsize_ && room_ < block_) {
+                if (!next_volume) msg_.fatal(msg_.archive, "Input limit reached");
+                next_volume("Input limit reached");
+            }
         }
-    }
-    while (!eov_ && (!volsize_ || room_ >= block_) && end_ + block_ <= bufsize_) {
-        ssize_t n = dev_->read(mem_.data() + end_, block_);
-        if (n < 0) {
-            msg_.offset(count_ + end_, sys_text(errno));
-            // A second failure in a row ends the volume: a device that only
-            // fails must not feed zero blocks forever.
-            if (failed_fill_) eov_ = true;
-            read_error_ = true;
-            break;
+        bool failed = false;
+        while (!eov_ && (!volsize_ || room_ >= block_) && end_ + block_ <= bufsize_) {
+            ssize_t n = dev_->read(mem_.data() + end_, block_);
+            if (n < 0) {
+                msg_.offset(count_ + end_, sys_text(errno));
+                // A second failure in a row ends the volume: a device that
+                // only fails must not feed zero blocks for ever.
+                if (failed_fill_) eov_ = true;
+                read_error_ = failed = true;
+                break;
+            }
+            if (n == 0) {
+                eov_ = true;
+                break;
+            }
+            end_ += static_cast<size_t>(n);
+            if (volsize_) room_ -= static_cast<uint64_t>(n);
+            any_read_ = true;
         }
-        if (n == 0) {
-            eov_ = true;
-            break;
+        if (end_ > 0) {
+            failed_fill_ = false;
+            return true;
         }
-        end_ += static_cast<size_t>(n);
-        if (volsize_) room_ -= static_cast<uint64_t>(n);
-        any_read_ = true;
+        // The end of a volume loses nothing: go on with the next one.
+        if (!failed) continue;
+        read_error_ = false;
+        failed_fill_ = true;
+        std::memset(mem_.data(), 0, block_);
+        end_ = block_;
+        return false;
     }
-    if (end_ > 0) {
-        failed_fill_ = false;
-        return true;
-    }
-    read_error_ = false;
-    failed_fill_ = true;
-    std::memset(mem_.data(), 0, block_);
-    end_ = block_;
-    return false;
 }
 
 bool ArcBuf::take(void* dst, size_t n) {
