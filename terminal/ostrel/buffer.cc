@@ -20,7 +20,7 @@ ssize_t FdDevice::write(const void* buf, size_t n) { return ::write(fd_, buf, n)
 ssize_t MemDevice::read(void* buf, size_t n) {
     if (chunk_ && n > chunk_) n = chunk_;
     n = std::min(n, size_ - at_);
-    std::memcpy(buf, data_ + at_, n);
+    if (n) std::memcpy(buf, data_ + at_, n);
     at_ += n;
     return static_cast<ssize_t>(n);
 }
