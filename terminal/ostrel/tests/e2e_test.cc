@@ -383,3 +383,63 @@ TEST(OstrelCommandLine, InterruptWritesTheStatusLineAndExitsTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OstrelFlags, OwnersTimesAndUnseenLinks) {
+    TmpDir tmp;
+    Hdr own, lonely, sock;
+    own.uid = 1234, own.gid = 5678, own.mode = 0104755;
+    lonely.nlink = 2, lonely.ino = 77;
+    sock.mode = 0140755;
+    spit(tmp / "arc", ascii_member("owned", "o", own) + ascii_member("lonely", "l", lonely) +
+                          ascii_member("sock", "", sock) + ascii_trailer());
+    mkdir((tmp / "d").c_str(), 0755);
+    Ran r = sh(tmp / "d", "$OSTREL -iu ../arc");
+    EXPECT_EQ(r.err, "ostrel: \"sock\": Unknown filetype\nostrel: \"lonely\": Unseen link(s)\n");
+    struct stat st;
+    ASSERT_EQ(stat((tmp / "d/owned").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 1000000000);
+    if (getuid() == 0) {
+        EXPECT_EQ(st.st_uid, 1234u) << "the super-user restores owners by default";
+        EXPECT_EQ(st.st_gid, 5678u);
+        EXPECT_EQ(st.st_mode & 07777, 04755u) << "set-user-id survives the chown";
+        sh(tmp / "d", "rm owned && $OSTREL -iX ../arc");
+        ASSERT_EQ(stat((tmp / "d/owned").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << "without -x the set-id bits go";
+    }
+    long before = time(nullptr);
+    sh(tmp / "d", "$OSTREL -im ../arc");
+    ASSERT_EQ(stat((tmp / "d/owned").c_str(), &st), 0);
+    EXPECT_GE(st.st_mtime, before) << "-m: the time the run started";
+}
+
+TEST(OstrelFlags, WritingOptions) {
+    TmpDir tmp;
+    mkdir((tmp / "sub").c_str(), 0755);
+    spit(tmp / "sub/f", "data");
+    symlink("sub/f", (tmp / "ln").c_str());
+    std::string long_name(1100, 'n');
+    // -g: into each file's directory, absolute names only; -h: what a link points at.
+    Ran r = sh(tmp.path, "printf '%s\\n' \"$PWD/sub/f\" rel | $OSTREL -ogv \"$PWD/a1\" && "
+                         "echo ln | $OSTREL -oh a2 && echo ln | $OSTREL -o a3 && "
+                         "printf '" + long_name + "\\nsub/f\\n' | $OSTREL -o a4");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, tmp.path + "/sub/f\nostrel: \"rel\": Relative pathname\n"
+                     "ostrel: \"" + std::string(64, 'n') + "...\": Name too long\n");
+    Ran t = sh(tmp.path, "$OSTREL -t a1; $OSTREL -tv a2 | cut -c1-10; $OSTREL -tl a3; $OSTREL -t a4");
+    EXPECT_EQ(t.out, tmp.path.substr(1) + "/sub/f\n-rw-r--r--\nln S-> sub/f\nsub/f\n");
+}
+
+TEST(OstrelFlags, StatusFileGetsErrorLines) {
+    TmpDir tmp;
+    Ran r = sh(tmp.path, "echo missing | $OSTREL -o -L st arc");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "ostrel: \"missing\": No such file or directory\n");
+    std::string st = slurp(tmp / "st");
+    EXPECT_EQ(st.rfind("ostrel: \"missing\": No such file or directory (disk 1) at ", 0), 0u) << st;
+    EXPECT_NE(st.find("ostrel: Successfully backed up "), std::string::npos);
+}
+
+}  // namespace
