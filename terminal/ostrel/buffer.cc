@@ -95,7 +95,10 @@ bool ArcBuf::fill() {
             return true;
         }
         // The end of a volume loses nothing: go on with the next one.
-        if (!failed) continue;
+        if (!failed) {
+            if (stop_at_end) return true;  // -I: the end of the volume ends the copy
+            continue;
+        }
         read_error_ = false;
         failed_fill_ = true;
         std::memset(mem_.data(), 0, block_);

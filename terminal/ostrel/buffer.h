@@ -58,6 +58,9 @@ class ArcBuf {
     std::function<void()> poll;
 
     void set_device(Device* dev);
+    // Set: the end of a volume hands out nothing instead of asking for the
+    // next one (raw copies).
+    bool stop_at_end = false;
 
     // Reading. Each returns false when unreadable data was replaced by
     // zero bytes on the way.
@@ -75,6 +78,8 @@ class ArcBuf {
     void flush(bool final);
 
     uint64_t count() const { return count_; }
+    // Nothing buffered and the volume at its end.
+    bool drained() const { return pos_ == end_ && eov_; }
     size_t block() const { return block_; }
     bool any_read() const { return any_read_; }
 

@@ -15,14 +15,6 @@ namespace ostrel {
 
 namespace {
 
-enum Outcome { C_FAILED, C_DONE, C_FILL };
-
-struct Created {
-    Outcome what = C_FAILED;
-    int fd = -1;
-    bool link_broken = false;
-};
-
 std::string parent_of(const std::string& name) {
     size_t s = name.rfind('/');
     if (s == std::string::npos) return "";
@@ -117,8 +109,8 @@ void fix_bits(Run& r, const std::string& name, const struct stat& st, mode_t bit
         r.msg.error(name, sys_text(errno));
 }
 
-// Makes the object a member describes under its name. `src` is the source
-// file when passing (-p), null when extracting.
+}  // namespace
+
 Created create_member(Run& r, const Member& m, LinkEntry* e, const struct stat* src) {
     const std::string& name = m.name;
     const char* n = name.c_str();
@@ -209,6 +201,8 @@ Created create_member(Run& r, const Member& m, LinkEntry* e, const struct stat* 
     return c;
 }
 
+namespace {
+
 bool all_zero(const uint8_t* p, size_t n) {
     return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0);
 }
@@ -263,12 +257,12 @@ void copy_from(Run& r, int fd, const std::string& from, const std::string& to) {
     close(in);
 }
 
+}  // namespace
+
 void set_times(const std::string& name, int64_t t) {
     struct timespec ts[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
     utimensat(AT_FDCWD, name.c_str(), ts, AT_SYMLINK_NOFOLLOW);
 }
-
-}  // namespace
 
 void extract_archive(Run& r) {
     HeaderReader rd(r.buf, r.msg, r.s.A, r.s.k);

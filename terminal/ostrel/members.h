@@ -2,6 +2,7 @@
 // extracts members, -t lists them.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -41,11 +42,42 @@ struct Run {
     // -i: symbolic links made in this run, and directory times set last.
     std::set<std::string> made_links;
     std::vector<std::pair<std::string, int64_t>> dir_times;
+    // -p: bytes copied, for the statistics.
+    uint64_t passed = 0;
 
     Run(Settings& s_, Messages& m_, ArcBuf& b_) : s(s_), msg(m_), buf(b_) {}
 };
 
 void write_archive(Run& r);
+void copy_in_raw(Run& r);   // -I
+void copy_out_raw(Run& r);  // -O
+// -p: the named files into each directory.
+void pass_files(Run& r, const std::vector<std::string>& dirs);
+
+enum Outcome { C_FAILED, C_DONE, C_FILL };
+
+struct Created {
+    Outcome what = C_FAILED;
+    int fd = -1;  // C_FILL: the new file, to be filled
+    bool link_broken = false;
+};
+
+// Makes the object a member describes under its name (shared by -i and
+// -p). `e`: the earlier name to link to; `src`: the source when passing.
+Created create_member(Run& r, const Member& m, LinkEntry* e, const struct stat* src);
+void set_times(const std::string& name, int64_t t);
+
+// A file read for -o or -p: its member, status and, for a regular file
+// with data, an open descriptor.
+struct Source {
+    Member m;
+    struct stat st;
+    int fd = -1;
+};
+// A name line from the standard input (at most 1023 characters kept).
+bool read_name(Run& r, std::string& name, bool& too_long);
+// False when the file is to be skipped (already reported).
+bool open_source(Run& r, const std::string& name, Source& src);
 void extract_archive(Run& r);
 void list_archive(Run& r);
 

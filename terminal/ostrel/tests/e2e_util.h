@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,38 @@ inline std::string describe(const std::string& root, bool times_of_links = true,
     std::string s;
     for (auto& kv : out) s += kv.first + ": " + kv.second + "\n";
     return s;
+}
+
+// A tree with every kind of file: empty, text, a 1 MiB file that is mostly
+// hole, directories (one set-group-id), a symbolic link, a FIFO, a
+// hard-link pair and, for the super-user, a device; distinct times.
+inline void make_tree(const std::string& root) {
+    auto p = [&](const std::string& rel) { return root + "/" + rel; };
+    mkdir(root.c_str(), 0755);
+    spit(p("empty"), "");
+    spit(p("text"), "some text\n");
+    int fd = open(p("holey").c_str(), O_WRONLY | O_CREAT, 0640);
+    if (pwrite(fd, "head", 4, 0) != 4 || pwrite(fd, "tail", 4, 1048576 - 4) != 4) abort();
+    close(fd);
+    mkdir(p("dir").c_str(), 0750);
+    spit(p("dir/inner"), std::string(70000, 'i'));
+    mkdir(p("sgid").c_str(), 0755);
+    chmod(p("sgid").c_str(), 02775);
+    symlink("dir/inner", p("link").c_str());
+    mkfifo(p("fifo").c_str(), 0620);
+    spit(p("pair1"), "linked data");
+    link(p("pair1").c_str(), p("dir/pair2").c_str());
+    if (getuid() == 0) mknod(p("null").c_str(), S_IFCHR | 0666, makedev(1, 3));
+    chmod(p("text").c_str(), 0604);
+    // Distinct times, deepest first so a directory's time is set last.
+    const char* order[] = {"empty", "text", "holey", "dir/inner", "dir/pair2", "link", "fifo",
+                           "null", "dir", "sgid", ""};
+    long t = 1400000000;
+    for (const char* rel : order) {
+        struct timespec ts[2] = {{t, 0}, {t, 0}};
+        utimensat(AT_FDCWD, (root + "/" + rel).c_str(), ts, AT_SYMLINK_NOFOLLOW);
+        t += 86400 + 17;
+    }
 }
 
 }  // namespace ostrel_test
