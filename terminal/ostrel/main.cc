@@ -73,8 +73,8 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
     }
     if (!s.unit) s.unit = s.block;
     if (s.words.empty()) return usage();
-    if (s.f || s.F || s.Z)
-        msg.fatal(std::string("-") + (s.f ? 'f' : s.F ? 'F' : 'Z'), "Not supported in this version");
+    if (s.F || s.Z)
+        msg.fatal(std::string("-") + (s.F ? 'F' : 'Z'), "Not supported in this version");
     bool writing = s.mode == 'o' || s.mode == 'O';
     if (s.mode == 'p') {
         ArcBuf none(nullptr, msg, s.block, 0);  // -p has no archive
@@ -95,6 +95,7 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
 
     ArcBuf buf(ses.device(), msg, s.block, bufsize, s.volsize);
     ses.buf = &buf;
+    if (s.f && writing) ses.use_writer_child(buf);
     ses.open();
     buf.poll = poll_interrupt;
     buf.next_volume = [&](const char* reason) { ses.next_volume(reason); };

@@ -1,6 +1,8 @@
 #include "session.h"
 
 #include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +99,7 @@ void Session::open() {
 }
 
 void Session::close() {
+    outwait();
     int fd = dev_.fd();
     if (fd < 0) return;
     dev_ = FdDevice(-1);
@@ -134,6 +137,7 @@ std::string Session::ask(const std::string& prompt) {
 
 void Session::next_volume(const char* reason) {
     time_t began = std::time(nullptr);
+    outwait();
     close();
     msg_.offset(buf ? buf->count() : 0, reason);
     if (name.kind == A_STDIO) throw Exit{1};
@@ -154,6 +158,79 @@ void Session::next_volume(const char* reason) {
     }
     msg_.offset(buf ? buf->count() : 0, "Continuing");
     waited += std::time(nullptr) - began;
+}
+
+}  // namespace ostrel
+
+namespace ostrel {
+
+namespace {
+
+// A segment private to this run: removed at once, so it goes when the
+// last process attached to it ends, however the run ends.
+uint8_t* shared_buffer(Messages& msg, size_t size) {
+    int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) msg.fatal("shmget failed", sys_text(errno));
+    void* p = shmat(id, nullptr, 0);
+    int err = errno;
+    if (shmctl(id, IPC_RMID, nullptr) != 0) msg.error("shmctl failed (shmemfree)", sys_text(errno));
+    if (p == reinterpret_cast<void*>(-1)) msg.fatal("shmat failed", sys_text(err));
+    return static_cast<uint8_t*>(p);
+}
+
+}  // namespace
+
+void Session::use_writer_child(ArcBuf& b) {
+    size_t size = 2 * b.memory_size();
+    uint8_t* mem;
+    if (name.kind == A_COMMAND) {
+        static std::vector<uint8_t> own;  // fork copies it for the child
+        own.resize(size);
+        mem = own.data();
+    } else {
+        mem = shared_buffer(msg_, size);
+    }
+    b.use_memory(mem);
+    b.writer = [this](const uint8_t* data, size_t n, bool final) { outflush(data, n, final); };
+}
+
+bool Session::write_all(const uint8_t* data, size_t n, bool in_child) {
+    size_t block = buf ? buf->block() : 5120;
+    while (n) {
+        ssize_t w = dev_.write(data, std::min(block, n));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            msg_.error(name.path, w < 0 ? sys_text(errno) : "Apparently full");
+            if (in_child) return false;
+            if (w < 0) throw Exit{1};
+            next_volume("Apparently full");
+            continue;
+        }
+        data += w, n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+void Session::outflush(const uint8_t* data, size_t n, bool final) {
+    outwait();
+    if (n) {
+        pid_t pid = kids.start("outflush()", true, s_.F);
+        if (pid == 0) {
+            if (nice(-40) == -1) {
+            }
+            _exit(write_all(data, n, true) ? 0 : 1);
+        }
+        if (pid < 0) write_all(data, n, false);
+        else writer_ = pid;
+    }
+    if (final) outwait();
+}
+
+void Session::outwait() {
+    if (!writer_) return;
+    pid_t p = writer_;
+    writer_ = 0;
+    if (kids.wait(p, "outwait()") != 0) msg_.fatal(name.path, "Child error");
 }
 
 }  // namespace ostrel

@@ -47,6 +47,10 @@ class Session {
     ArchiveName name;
     Device* device() { return &dev_; }
     bool stdio() const { return name.kind == A_STDIO; }
+    // -f: the buffer in shared memory of two halves, each full one written
+    // by a child of its own while the next is filled.
+    void use_writer_child(ArcBuf& b);
+    void outwait();
     int64_t waited = 0;
     ArcBuf* buf = nullptr;
     Children kids;
@@ -58,6 +62,9 @@ class Session {
     bool writing_, tty_allowed_;
     int tty_ = -2;  // -2: not opened yet
     pid_t child_ = 0;
+    pid_t writer_ = 0;
+    void outflush(const uint8_t* data, size_t n, bool final);
+    bool write_all(const uint8_t* data, size_t n, bool in_child);
     FdDevice dev_{-1};
 };
 

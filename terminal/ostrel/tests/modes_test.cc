@@ -239,3 +239,48 @@ TEST(OstrelVolumes, QuitAbortsAndStandardOutputCannotChange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OstrelWriterChild, SameBytesIntoASlowReaderAndNoSegmentLeft) {
+    TmpDir tmp;
+    make_tree(tmp / "src");
+    Ran plain = sh(tmp / "src", "find . | sort > ../names && $OSTREL -o -c 3 ../plain.arc < ../names");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    mkfifo((tmp / "fifo").c_str(), 0600);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir((tmp / "src").c_str()) != 0) _exit(127);
+        int in = open("../names", O_RDONLY);
+        dup2(in, 0);
+        execl(SUITE_BIN_DIR "/ostrel", "ostrel", "-of", "-c", "3", "-b", "1000", "../fifo",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int fd = open((tmp / "fifo").c_str(), O_RDONLY);
+    std::string got;
+    char b[3000];
+    ssize_t n;
+    while ((n = read(fd, b, sizeof b)) > 0) {
+        got.append(b, static_cast<size_t>(n));
+        usleep(200);  // a reader slower than the writer
+    }
+    close(fd);
+    int st;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    std::string want = slurp(tmp / "plain.arc");
+    // Same members; only the trailer's padding follows the other block size.
+    ASSERT_GE(got.size(), 1000u);
+    EXPECT_EQ(got.size() % 1000, 0u);
+    size_t trailer = want.find("TRAILER!!!");
+    ASSERT_NE(trailer, std::string::npos);
+    EXPECT_EQ(got.substr(0, trailer - 76 + 65), want.substr(0, trailer - 76 + 65));
+    // The two halves of 3 x 1000 + 5120 bytes: no segment of that size stays.
+    Ran ipcs = sh(tmp.path, "ipcs -m | awk '$5 == 16240' | wc -l");
+    EXPECT_EQ(ipcs.out, "0\n");
+    Ran same = sh(tmp / "src", "$OSTREL -of -c 3 ../f.arc < ../names && cmp ../f.arc ../plain.arc");
+    EXPECT_EQ(same.status, 0) << same.err << same.out;
+}
+
+}  // namespace
