@@ -73,8 +73,7 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
     }
     if (!s.unit) s.unit = s.block;
     if (s.words.empty()) return usage();
-    if (s.F || s.Z)
-        msg.fatal(std::string("-") + (s.F ? 'F' : 'Z'), "Not supported in this version");
+    if (s.F) msg.fatal("-F", "Not supported in this version");
     bool writing = s.mode == 'o' || s.mode == 'O';
     if (s.mode == 'p') {
         ArcBuf none(nullptr, msg, s.block, 0);  // -p has no archive
@@ -104,6 +103,7 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
     r.start = std::time(nullptr);
     r.uid = uid;
     r.poll = poll_interrupt;
+    r.kids = &ses.kids;
     switch (s.mode) {
     case 'o': write_archive(r); break;
     case 'i': extract_archive(r); break;

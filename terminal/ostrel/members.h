@@ -22,6 +22,13 @@
 
 namespace ostrel {
 
+class Children;
+
+// -Z: the special-device field of a regular member that this program
+// compressed, so that only such members are uncompressed and a file
+// that was already named x.Z comes back as it was.
+constexpr uint32_t kCompressedMark = 0132;
+
 // What one run of a mode shares.
 struct Run {
     Settings& s;
@@ -33,6 +40,7 @@ struct Run {
     FILE* names = stdin;   // -o: the names to archive
     FILE* out = stdout;    // -t: the listing
     std::function<void()> poll = [] {};
+    Children* kids = nullptr;  // -Z: compress and uncompress
 
     // -o: inode numbers handed out for this archive, by real file.
     std::unordered_map<uint64_t, std::unordered_map<uint64_t, uint32_t>> numbers;
@@ -60,6 +68,8 @@ struct Created {
     Outcome what = C_FAILED;
     int fd = -1;  // C_FILL: the new file, to be filled
     bool link_broken = false;
+    std::string made;   // the name created (x for a member x.Z under -Z)
+    pid_t unz = 0;      // the uncompressing child that fd feeds
 };
 
 // Makes the object a member describes under its name (shared by -i and
@@ -73,6 +83,7 @@ struct Source {
     Member m;
     struct stat st;
     int fd = -1;
+    std::string path;  // as opened (the last component under -g)
 };
 // A name line from the standard input (at most 1023 characters kept).
 bool read_name(Run& r, std::string& name, bool& too_long);

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "child.h"
 
 #include "members.h"
 
@@ -136,6 +139,7 @@ bool open_source(Run& r, const std::string& line, Source& src) {
         m.size = m.target.size();
     }
     src.fd = -1;
+    src.path = path;
     if (S_ISREG(st.st_mode) && m.size > 0) {
         src.fd = open(path.c_str(), O_RDONLY | O_NOCTTY | (r.s.h ? 0 : O_NOFOLLOW));
         if (src.fd < 0) {
@@ -148,9 +152,53 @@ bool open_source(Run& r, const std::string& line, Source& src) {
 
 namespace {
 
+bool compressible(const std::string& name) {
+    static const char* const kKept[] = {".Z",   ".arc", ".ARC", ".gif", ".GIF",
+                                        ".zip", ".ZIP", ".zoo", ".ZOO"};
+    if (name.size() < 5) return false;
+    for (const char* k : kKept) {
+        size_t n = std::strlen(k);
+        if (name.compare(name.size() - n, n, k) == 0) return false;
+    }
+    return true;
+}
+
+// -Z: the file through compress into a temporary file that replaces it as
+// the member's data when it is smaller.
+void try_compress(Run& r, Source& src) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/ostreltXXXXXX";
+    int tfd = mkstemp(&tmpl[0]);
+    if (tfd < 0) {
+        r.msg.error("open compress for output failed", sys_text(errno));
+        return;
+    }
+    unlink(tmpl.c_str());  // the descriptor is all that is needed
+    pid_t pid = r.kids->start("out(), compressing", true, r.s.F);
+    if (pid == 0) {
+        int in = open(src.path.c_str(), O_RDONLY | O_NOCTTY);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(tfd, 1) < 0) _exit(1);
+        execlp("compress", "compress", "-c", static_cast<char*>(nullptr));
+        _exit(1);
+    }
+    struct stat st;
+    if (pid < 0 || r.kids->wait(pid, "out(), wait for child", true) != 0 || fstat(tfd, &st) != 0 ||
+        static_cast<uint64_t>(st.st_size) >= src.m.size || lseek(tfd, 0, SEEK_SET) != 0) {
+        close(tfd);
+        return;
+    }
+    close(src.fd);
+    src.fd = tfd;
+    src.m.name += ".Z";
+    src.m.size = static_cast<uint64_t>(st.st_size);
+    src.m.rdev = kCompressedMark;
+}
+
 void write_one(Run& r, const std::string& line) {
     Source src;
     if (!open_source(r, line, src)) return;
+    if (r.s.Z && !r.s.l && src.fd >= 0 && src.m.nlink == 1 && compressible(src.m.name))
+        try_compress(r, src);
     Member& m = src.m;
     const struct stat& st = src.st;
     renumber(r, st, m);

@@ -60,7 +60,7 @@ bool Session::try_open() {
     case A_COMMAND:
     case A_REMOTE: {
         int p[2];
-        if (pipe(p) != 0) msg_.fatal(name.path, sys_text(errno));
+        if (pipe2(p, O_CLOEXEC) != 0) msg_.fatal(name.path, sys_text(errno));
         pid_t pid = kids.start("pipeopen()", false);
         if (pid == 0) {
             if (tty_ >= 0) ::close(tty_);

@@ -284,3 +284,31 @@ TEST(OstrelWriterChild, SameBytesIntoASlowReaderAndNoSegmentLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OstrelCompress, MembersRoundTripAndOnlyOwnOnesAreUncompressed) {
+    TmpDir tmp;
+    mkdir((tmp / "src").c_str(), 0755);
+    mkdir((tmp / "dst").c_str(), 0755);
+    std::string text;
+    for (int i = 0; i < 3000; i++) text += std::to_string(i) + "\n";
+    for (const char* n : {"abcd", "abcde", "twice", "linked"}) spit(tmp / ("src/" + std::string(n)), text);
+    link((tmp / "src/linked").c_str(), (tmp / "src/linked2").c_str());
+    // Already named .Z: one really compressed, one not; and "twice.Z" beside "twice".
+    ASSERT_EQ(sh(tmp / "src", "compress -c abcd > real.Z && printf plain > twice.Z").status, 0);
+    Ran w = sh(tmp / "src", "ls | $OSTREL -ovZ ../arc");
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_EQ(w.err, "abcd\nabcde.Z\nlinked\nlinked2\nreal.Z\ntwice.Z\ntwice.Z\n");
+    Ran r = sh(tmp / "dst", "$OSTREL -ivZ ../arc");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "abcd\nabcde.Z uncompressed to: abcde\nlinked\nlinked2\nreal.Z\n"
+                     "twice.Z uncompressed to: twice\ntwice.Z\n");
+    EXPECT_EQ(describe(tmp / "dst"), describe(tmp / "src"));
+    // Without -Z the compressed members come out as they are stored.
+    sh(tmp.path, "rm -rf dst && mkdir dst");
+    sh(tmp / "dst", "$OSTREL -i ../arc");
+    EXPECT_EQ(sh(tmp / "dst", "uncompress -c abcde.Z").out, text);
+}
+
+}  // namespace
