@@ -58,6 +58,9 @@ class ArcBuf {
     std::function<void()> poll;
 
     void set_device(Device* dev);
+    // Set: the end of a volume hands out nothing instead of asking for the
+    // next one (raw copies).
+    bool stop_at_end = false;
 
     // Reading. Each returns false when unreadable data was replaced by
     // zero bytes on the way.
@@ -74,7 +77,17 @@ class ArcBuf {
     void advance(size_t n) { pos_ += n, count_ += n; }
     void flush(bool final);
 
+    // Writing through a writer child (-f): `writer` takes each full buffer
+    // (and the last, with `final`) instead of the device; with
+    // use_memory's two halves the next fill goes to the other half, so the
+    // child's bytes stay as they were. `base` holds 2 * memory_size().
+    std::function<void(const uint8_t* data, size_t n, bool final)> writer;
+    void use_memory(uint8_t* base);
+    size_t memory_size() const { return bufsize_ + 5120; }
+
     uint64_t count() const { return count_; }
+    // Nothing buffered and the volume at its end.
+    bool drained() const { return pos_ == end_ && eov_; }
     size_t block() const { return block_; }
     bool any_read() const { return any_read_; }
 
@@ -87,7 +100,9 @@ class ArcBuf {
     Messages& msg_;
     size_t block_, bufsize_;
     uint64_t volsize_, room_;
-    std::vector<uint8_t> mem_;
+    std::vector<uint8_t> own_;
+    uint8_t* mem_;
+    uint8_t* halves_[2] = {nullptr, nullptr};
     size_t pos_ = 0, end_ = 0;
     uint64_t count_ = 0;
     bool eov_ = false, read_error_ = false, any_read_ = false, failed_fill_ = false;

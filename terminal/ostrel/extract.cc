@@ -9,19 +9,12 @@
 #include <cstring>
 
 #include "members.h"
+#include "child.h"
 #include "reader.h"
 
 namespace ostrel {
 
 namespace {
-
-enum Outcome { C_FAILED, C_DONE, C_FILL };
-
-struct Created {
-    Outcome what = C_FAILED;
-    int fd = -1;
-    bool link_broken = false;
-};
 
 std::string parent_of(const std::string& name) {
     size_t s = name.rfind('/');
@@ -117,12 +110,40 @@ void fix_bits(Run& r, const std::string& name, const struct stat& st, mode_t bit
         r.msg.error(name, sys_text(errno));
 }
 
-// Makes the object a member describes under its name. `src` is the source
-// file when passing (-p), null when extracting.
+}  // namespace
+
+// -Z: a new file fed through a pipe to uncompress. False (nothing made)
+// when the pipe or the child cannot be had.
+bool start_uncompress(Run& r, Created& c) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    pid_t pid = r.kids->start("openotty(in), compressing", true, r.s.F);
+    if (pid == 0) {
+        dup2(p[0], 0);
+        dup2(c.fd, 1);
+        close(p[0]), close(p[1]), close(c.fd);
+        execlp("uncompress", "uncompress", "-c", static_cast<char*>(nullptr));
+        std::fprintf(stderr, "Could not uncompress, errno %d\n", errno);
+        _exit(1);
+    }
+    close(p[0]);
+    if (pid < 0) {
+        close(p[1]);
+        return false;
+    }
+    close(c.fd);
+    c.fd = p[1];
+    c.unz = pid;
+    return true;
+}
+
 Created create_member(Run& r, const Member& m, LinkEntry* e, const struct stat* src) {
-    const std::string& name = m.name;
-    const char* n = name.c_str();
+    bool unz = r.s.Z && !e && r.kids && S_ISREG(m.mode) && m.rdev == kCompressedMark &&
+               m.name.size() > 2 && m.name.compare(m.name.size() - 2, 2, ".Z") == 0;
     Created c;
+    c.made = unz ? m.name.substr(0, m.name.size() - 2) : m.name;
+    const std::string& name = c.made;
+    const char* n = name.c_str();
     struct stat st;
     bool exists = lstat(n, &st) == 0;
     unsigned kind = m.mode & S_IFMT;
@@ -178,6 +199,13 @@ Created create_member(Run& r, const Member& m, LinkEntry* e, const struct stat* 
             return open(n, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, bits);
         });
         rc = c.fd < 0 ? -1 : 0;
+        if (rc == 0 && unz && !start_uncompress(r, c)) {
+            close(c.fd);
+            unlink(n);
+            Member whole = m;
+            whole.rdev = 0;
+            return create_member(r, whole, e, src);
+        }
         break;
     case S_IFLNK: {
         char t[kMaxName + 1];
@@ -209,12 +237,15 @@ Created create_member(Run& r, const Member& m, LinkEntry* e, const struct stat* 
     return c;
 }
 
+namespace {
+
 bool all_zero(const uint8_t* p, size_t n) {
     return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0);
 }
 
-// The member's data into the file, runs of zero bytes left as holes.
-void fill_file(Run& r, int fd, const Member& m) {
+// The member's data into the file, runs of zero bytes left as holes
+// unless -j or the file is a pipe.
+void fill_file(Run& r, int fd, const Member& m, bool holes) {
     uint64_t left = m.size;
     bool lost = false, hole = false;
     int werr = 0;
@@ -225,7 +256,7 @@ void fill_file(Run& r, int fd, const Member& m) {
         if (!r.buf.run(p, n, left)) lost = true;
         left -= n;
         if (werr) continue;
-        if (!r.s.j && all_zero(p, n)) {
+        if (holes && all_zero(p, n)) {
             if (lseek(fd, static_cast<off_t>(n), SEEK_CUR) < 0) werr = errno;
             hole = true;
             continue;
@@ -263,12 +294,12 @@ void copy_from(Run& r, int fd, const std::string& from, const std::string& to) {
     close(in);
 }
 
+}  // namespace
+
 void set_times(const std::string& name, int64_t t) {
     struct timespec ts[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
     utimensat(AT_FDCWD, name.c_str(), ts, AT_SYMLINK_NOFOLLOW);
 }
-
-}  // namespace
 
 void extract_archive(Run& r) {
     HeaderReader rd(r.buf, r.msg, r.s.A, r.s.k);
@@ -294,14 +325,16 @@ void extract_archive(Run& r) {
         } else if (e && c.link_broken && m.size == 0 && e->size > 0) {
             copy_from(r, c.fd, e->names[0], m.name);
         } else {
-            fill_file(r, c.fd, m);
+            fill_file(r, c.fd, m, !r.s.j && !c.unz);
         }
         if (c.fd >= 0 && close(c.fd) != 0) r.msg.error(m.name, sys_text(errno));
+        if (c.unz) r.kids->wait(c.unz, "inentry xwait()");
         int64_t t = r.s.m ? r.start : m.mtime;
         // Directories get their times last, after their contents are made.
-        if (S_ISDIR(m.mode)) r.dir_times.emplace_back(m.name, t);
-        else set_times(m.name, t);
-        if (r.s.v) r.msg.print(m.name + "\n");
+        if (S_ISDIR(m.mode)) r.dir_times.emplace_back(c.made, t);
+        else set_times(c.made, t);
+        if (r.s.v)
+            r.msg.print(c.unz ? m.name + " uncompressed to: " + c.made + "\n" : m.name + "\n");
     }
     for (size_t i = r.dir_times.size(); i-- > 0;) set_times(r.dir_times[i].first, r.dir_times[i].second);
 }

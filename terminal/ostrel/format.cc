@@ -99,7 +99,7 @@ std::string encode_ascii(const Member& m, const std::string& name, const char** 
         }
     char hdr[128];
     std::snprintf(hdr, sizeof hdr, "070707%06o%06o%06o%06o%06o%06o%06o%011llo%06o%011llo",
-                  m.dev, m.ino, m.mode, m.uid, m.gid, m.nlink, m.rdev,
+                  static_cast<unsigned>(m.dev), static_cast<unsigned>(m.ino), m.mode, m.uid, m.gid, m.nlink, m.rdev,
                   static_cast<unsigned long long>(m.mtime), static_cast<unsigned>(name.size() + 1),
                   static_cast<unsigned long long>(m.size));
     std::string out(hdr, 76);

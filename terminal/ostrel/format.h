@@ -15,7 +15,8 @@ constexpr uint64_t kField32Max = 077777777777;   // eleven octal digits
 
 // One member as read from a header or taken from the file system.
 struct Member {
-    uint32_t dev = 0, ino = 0, mode = 0, uid = 0, gid = 0, nlink = 0, rdev = 0;
+    uint64_t dev = 0, ino = 0;  // as read; -p keeps a source's own numbers
+    uint32_t mode = 0, uid = 0, gid = 0, nlink = 0, rdev = 0;
     uint64_t size = 0;
     int64_t atime = 0, mtime = 0, ctime = 0;
     std::string name;

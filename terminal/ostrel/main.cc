@@ -14,6 +14,7 @@
 #include "members.h"
 #include "msg.h"
 #include "options.h"
+#include "session.h"
 
 using namespace ostrel;
 
@@ -27,23 +28,15 @@ void poll_interrupt() {
     if (g_interrupted) throw Exit{2};
 }
 
-struct Archive {
-    int fd = -1;
-    bool stdio = false;
-};
-
-int open_archive(const Settings& s, const std::string& name, bool writing, mode_t mask,
-                 Archive& a) {
-    if (name == "-") {
-        a.fd = writing ? 1 : 0;
-        a.stdio = true;
-        return 0;
-    }
-    a.fd = writing ? open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666 & ~mask)
-                   : open(name.c_str(), O_RDONLY);
-    (void)s;
-    return a.fd < 0 ? -1 : 0;
+// A run in the background has SIGINT ignored, and no terminal to prompt on.
+bool sigint_was_default() {
+    struct sigaction old;
+    return sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler != SIG_IGN;
 }
+
+void finish(Messages& msg, const Settings& s, uint64_t bytes, int64_t secs, int64_t waited,
+            const char* word, bool to_stderr);
+int pass_mode(Run& r, uid_t uid, Messages& msg, Settings& s);
 
 int run(int argc, char** argv, Messages& msg, Settings& s) {
     const char* slash = std::strrchr(argv[0], '/');
@@ -80,14 +73,18 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
     }
     if (!s.unit) s.unit = s.block;
     if (s.words.empty()) return usage();
-    if (s.mode == 'p' || s.mode == 'I' || s.mode == 'O' || s.f || s.F || s.Z)
-        msg.fatal(std::string("-") + (s.f ? 'f' : s.F ? 'F' : s.Z ? 'Z' : s.mode),
-                  "Not supported in this version");
+    if (s.F) msg.fatal("-F", "Not supported in this version");
+    bool writing = s.mode == 'o' || s.mode == 'O';
+    if (s.mode == 'p') {
+        ArcBuf none(nullptr, msg, s.block, 0);  // -p has no archive
+        Run r(s, msg, none);
+        return pass_mode(r, uid, msg, s);
+    }
     if (s.words.size() > 1) msg.fatal(s.words[1], "Extraneous argument");
     msg.archive = s.words[0];
     const std::string& name = msg.archive;
-    if (name[0] == '!' || name.find(':') != std::string::npos)
-        msg.fatal(name, "Command and remote archives are not supported in this version");
+    Session ses(s, msg, mask, writing, s.F || sigint_was_default());
+    ses.name = classify_archive(name, msg.prog, writing, s.block, s.count);
     if (s.g && name[0] != '/' && name[0] != '!') msg.fatal(name, "Relative pathname");
 
     struct sigaction sa {};
@@ -95,43 +92,58 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);  // no SA_RESTART: a blocked read returns
 
-    bool writing = s.mode == 'o' || s.mode == 'O';
-    Archive a;
-    if (open_archive(s, name, writing, mask, a) != 0) msg.fatal(name, sys_text(errno));
-    FdDevice dev(a.fd);
-    ArcBuf buf(&dev, msg, s.block, bufsize, s.volsize);
+    ArcBuf buf(ses.device(), msg, s.block, bufsize, s.volsize);
+    ses.buf = &buf;
+    if (s.f && writing) ses.use_writer_child(buf);
+    ses.open();
     buf.poll = poll_interrupt;
-    buf.next_volume = [&](const char* reason) {
-        msg.offset(buf.count(), reason);
-        throw Exit{1};
-    };
+    buf.next_volume = [&](const char* reason) { ses.next_volume(reason); };
+    buf.stop_at_end = s.mode == 'I';
     Run r(s, msg, buf);
     r.start = std::time(nullptr);
     r.uid = uid;
     r.poll = poll_interrupt;
+    r.kids = &ses.kids;
     switch (s.mode) {
     case 'o': write_archive(r); break;
     case 'i': extract_archive(r); break;
     case 't': list_archive(r); break;
+    case 'I': copy_in_raw(r); break;
+    case 'O': copy_out_raw(r); break;
     }
     if (s.u)
         for (const LinkEntry* e : r.links.unseen()) msg.error(e->names[0], "Unseen link(s)");
-    int64_t secs = std::time(nullptr) - r.start;
-    const char* word = writing ? "written" : "read";
+    ses.close();
+    finish(msg, s, buf.count(), std::time(nullptr) - r.start - ses.waited, ses.waited,
+           writing ? "written" : "read", s.mode == 't' || (writing && ses.stdio()));
+    return 0;
+}
+
+// The statistics line (-z) and the status file's success line (-L).
+void finish(Messages& msg, const Settings& s, uint64_t bytes, int64_t secs, int64_t waited,
+            const char* word, bool to_stderr) {
     if (s.z) {
-        FILE* to = s.mode == 't' || (writing && a.stdio) ? stderr : stdout;
+        FILE* to = to_stderr ? stderr : stdout;
         std::fprintf(to, "%s: %s bytes %s in %lld seconds. The backup was successfull!\n",
-                     msg.prog.c_str(), size_text(buf.count()).c_str(), word,
+                     msg.prog.c_str(), size_text(bytes).c_str(), word,
                      static_cast<long long>(secs));
     }
     if (msg.status)
         std::fprintf(msg.status,
                      "%s: Successfully backed up %s bytes %s in %lld seconds (+waited %d seconds "
                      "for disk swapping (%u disks)) finished at %s",
-                     msg.prog.c_str(), size_text(buf.count()).c_str(), word,
-                     static_cast<long long>(secs), 0, msg.volume,
+                     msg.prog.c_str(), size_text(bytes).c_str(), word,
+                     static_cast<long long>(secs), static_cast<int>(waited), msg.volume,
                      ctime_text(std::time(nullptr)).c_str());
-    if (!a.stdio && close(a.fd) != 0) msg.fatal(name, sys_text(errno));
+}
+
+int pass_mode(Run& r, uid_t uid, Messages& msg, Settings& s) {
+    r.start = std::time(nullptr);
+    r.uid = uid;
+    pass_files(r, s.words);
+    if (s.u)
+        for (const LinkEntry* e : r.links.unseen()) msg.error(e->names[0], "Unseen link(s)");
+    finish(msg, s, r.passed, std::time(nullptr) - r.start, 0, "transferred", false);
     return 0;
 }
 

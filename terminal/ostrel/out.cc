@@ -4,13 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "child.h"
 
 #include "members.h"
 
 namespace ostrel {
-
-namespace {
 
 // One name line, newline removed. False at the end of the input. A line
 // longer than a name can be is read to its end and refused.
@@ -33,6 +34,8 @@ bool read_name(Run& r, std::string& name, bool& too_long) {
         else too_long = true;
     }
 }
+
+namespace {
 
 // -g: the name must be absolute; change into its directory, give the last
 // component. Empty when the file is to be skipped.
@@ -93,19 +96,23 @@ void copy_data(Run& r, int fd, const Member& m) {
     }
 }
 
-void write_one(Run& r, std::string name) {
+}  // namespace
+
+bool open_source(Run& r, const std::string& line, Source& src) {
+    std::string name = line;
     if (!normalize_name(name)) {
         r.msg.error(name, "Too many elements");
-        return;
+        return false;
     }
     std::string path = name;
-    if (r.s.g && (path = enter_dir(r, name)).empty()) return;
-    struct stat st;
+    if (r.s.g && (path = enter_dir(r, name)).empty()) return false;
+    struct stat& st = src.st;
     if ((r.s.h ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
         r.msg.error(name, sys_text(errno));
-        return;
+        return false;
     }
-    Member m;
+    Member& m = src.m;
+    m = Member();
     m.name = name;
     m.mode = st.st_mode & 0xffff;
     m.uid = st.st_uid;
@@ -117,7 +124,7 @@ void write_one(Run& r, std::string name) {
         m.rdev = rdev_to_field(st.st_rdev, fits);
         if (!fits) {
             r.msg.error(name, "Special device number too large for this format");
-            return;
+            return false;
         }
     }
     if (S_ISREG(st.st_mode)) m.size = static_cast<uint64_t>(st.st_size);
@@ -126,33 +133,89 @@ void write_one(Run& r, std::string name) {
         ssize_t n = readlink(path.c_str(), t, sizeof t);
         if (n < 0 || static_cast<size_t>(n) > kMaxName) {
             r.msg.error(name, n < 0 ? sys_text(errno) : "Symbolic link target too long");
-            return;
+            return false;
         }
         m.target.assign(t, static_cast<size_t>(n));
         m.size = m.target.size();
     }
-    renumber(r, st, m);
-    std::string wname = strip_root(name, r.s.A);
-    const char* bad = nullptr;
-    if (encode_ascii(m, wname, &bad).empty()) {
-        r.msg.error(name, std::string(bad) + " too large for this format");
+    src.fd = -1;
+    src.path = path;
+    if (S_ISREG(st.st_mode) && m.size > 0) {
+        src.fd = open(path.c_str(), O_RDONLY | O_NOCTTY | (r.s.h ? 0 : O_NOFOLLOW));
+        if (src.fd < 0) {
+            r.msg.error(name, sys_text(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool compressible(const std::string& name) {
+    static const char* const kKept[] = {".Z",   ".arc", ".ARC", ".gif", ".GIF",
+                                        ".zip", ".ZIP", ".zoo", ".ZOO"};
+    if (name.size() < 5) return false;
+    for (const char* k : kKept) {
+        size_t n = std::strlen(k);
+        if (name.compare(name.size() - n, n, k) == 0) return false;
+    }
+    return true;
+}
+
+// -Z: the file through compress into a temporary file that replaces it as
+// the member's data when it is smaller.
+void try_compress(Run& r, Source& src) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/ostreltXXXXXX";
+    int tfd = mkstemp(&tmpl[0]);
+    if (tfd < 0) {
+        r.msg.error("open compress for output failed", sys_text(errno));
         return;
     }
-    int fd = -1;
-    if (S_ISREG(st.st_mode) && m.size > 0) {
-        fd = open(path.c_str(), O_RDONLY | O_NOCTTY | (r.s.h ? 0 : O_NOFOLLOW));
-        if (fd < 0) {
-            r.msg.error(name, sys_text(errno));
-            return;
-        }
+    unlink(tmpl.c_str());  // the descriptor is all that is needed
+    pid_t pid = r.kids->start("out(), compressing", true, r.s.F);
+    if (pid == 0) {
+        int in = open(src.path.c_str(), O_RDONLY | O_NOCTTY);
+        if (in < 0 || dup2(in, 0) < 0 || dup2(tfd, 1) < 0) _exit(1);
+        execlp("compress", "compress", "-c", static_cast<char*>(nullptr));
+        _exit(1);
+    }
+    struct stat st;
+    if (pid < 0 || r.kids->wait(pid, "out(), wait for child", true) != 0 || fstat(tfd, &st) != 0 ||
+        static_cast<uint64_t>(st.st_size) >= src.m.size || lseek(tfd, 0, SEEK_SET) != 0) {
+        close(tfd);
+        return;
+    }
+    close(src.fd);
+    src.fd = tfd;
+    src.m.name += ".Z";
+    src.m.size = static_cast<uint64_t>(st.st_size);
+    src.m.rdev = kCompressedMark;
+}
+
+void write_one(Run& r, const std::string& line) {
+    Source src;
+    if (!open_source(r, line, src)) return;
+    if (r.s.Z && !r.s.l && src.fd >= 0 && src.m.nlink == 1 && compressible(src.m.name))
+        try_compress(r, src);
+    Member& m = src.m;
+    const struct stat& st = src.st;
+    renumber(r, st, m);
+    std::string wname = strip_root(m.name, r.s.A);
+    const char* bad = nullptr;
+    if (encode_ascii(m, wname, &bad).empty()) {
+        r.msg.error(m.name, std::string(bad) + " too large for this format");
+        if (src.fd >= 0) close(src.fd);
+        return;
     }
     if (!r.s.l && m.nlink > 1 && !S_ISDIR(st.st_mode)) {
         if (r.links.find(st.st_dev, st.st_ino)) {
             m.size = 0;
-            if (fd >= 0) close(fd);
-            fd = -1;
-        } else if (!r.links.remember(st.st_dev, st.st_ino, m.nlink, m.size, name) &&
-                 !r.msg.out_of_memory_told) {
+            if (src.fd >= 0) close(src.fd);
+            src.fd = -1;
+        } else if (!r.links.remember(st.st_dev, st.st_ino, m.nlink, m.size, m.name) &&
+                   !r.msg.out_of_memory_told) {
             r.msg.error("memget()", "Out of memory");
             r.msg.out_of_memory_told = true;
         }
@@ -160,9 +223,9 @@ void write_one(Run& r, std::string name) {
     std::string hdr = encode_ascii(m, wname, &bad);
     r.buf.put(hdr.data(), hdr.size());
     if (S_ISLNK(st.st_mode)) r.buf.put(m.target.data(), m.target.size());
-    else if (fd >= 0) copy_data(r, fd, m);
-    if (fd >= 0) close(fd);
-    if (r.s.v) r.msg.print(name + "\n");
+    else if (src.fd >= 0) copy_data(r, src.fd, m);
+    if (src.fd >= 0) close(src.fd);
+    if (r.s.v) r.msg.print(m.name + "\n");
 }
 
 }  // namespace
