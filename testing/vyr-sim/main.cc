@@ -343,8 +343,8 @@ int run_program(const std::string& db_desc, const std::string& program, char** a
         _exit(127);
     }
     loop();
-    std::fprintf(stderr, "vyr-sim: %s exited with status %d; config.out, ucode/gai.out and the\n"
-                 "transcript are in %s\n", program.c_str(), sim.child_status, top.c_str());
+    std::fprintf(stderr, "vyr-sim: exit status %d; config.out, ucode/gai.out and transcript\n"
+                 "are in %s\n", sim.child_status, top.c_str());
     return sim.child_status;
 }
 
