@@ -103,8 +103,9 @@ void open_board(const char* device) {
 
 void open_database() {
     const char* path = vyr_board_type() == 0x20 ? kMonitorsDat : kMonLcDat;
-    if (mlOpen(&db, path, 1)) return;
-    if (db.err == kMlDamaged)
+    // A database without monitors offers nothing to choose.
+    if (mlOpen(&db, path, 1) && mlNumMonitors(&db) > 0) return;
+    if (db.fp || db.err == kMlDamaged)
         fail("The database has been damaged and cannot be used.  Use your backup\n"
              "disk for installation.\n");
     std::fprintf(stderr, "vyrconfig: %s: %s\n", path, std::strerror(static_cast<int>(db.err)));
@@ -160,8 +161,6 @@ int main(int argc, char** argv) {
         monitors.items.push_back({name, m});
     }
     fill_delays(&delays);
-    if (monitors.items.empty()) fail("The database has been damaged and cannot be used.  Use your backup\n"
-                                     "disk for installation.\n");
     ui_popup(&monitors, kStartHelp, false);
     FormField fields[] = {
         {"Display Monitor", 20, &monitors, kMonitorHelp, nullptr, after_monitor},
