@@ -92,8 +92,9 @@ struct Rig {
                            const std::string& prefix = "") {
         return xh::run({"sh", "-c", command(args, prefix) + " 2>&1"}, status);
     }
-    bool start_screen(const std::string& args = "") {
-        return tmux.start(command(args) + " 2>" + err_path() + "; echo $? >" + status_path());
+    bool start_screen(const std::string& args = "", const std::string& prefix = "") {
+        return tmux.start(command(args, prefix) + " 2>" + err_path() + "; echo $? >" +
+                          status_path());
     }
     // The exit status once the program has ended.
     int ended() {
@@ -334,6 +335,119 @@ TEST_F(Vyr, ChooseInstallAndCompareWhatWasWritten) {
               "port 0x2bc: 1 writes, last 0x0\n"
               "port 0x2bd: 1 writes, last 0x0\n"
               "port 0x2be: 2 writes, last 0xbf\n");
+}
+
+// Thirteen monitors in three columns: row 4 holds only the thirteenth, so
+// Up from the first row of the second column lands on row 3.
+TEST_F(Vyr, ThirteenMonitorsCursor) {
+    Rig r;
+    ASSERT_TRUE(r.sim.start(kBoard));
+    r.files(many_monitors(13));
+    ASSERT_TRUE(r.start_screen());
+    ASSERT_TRUE(r.tmux.shows("m12"));
+    std::vector<std::string> s = lines(r.tmux.screen());
+    EXPECT_EQ(s[9], "x xm12" + std::string(70, ' ') + "x  x");
+    r.tmux.keys({"Right"});
+    ASSERT_TRUE(r.tmux.shows(std::string(kStandout) + "m1 ", true));
+    r.tmux.keys({"Up"});
+    ASSERT_TRUE(r.tmux.shows(std::string(kStandout) + "m10 ", true));
+    r.tmux.keys({"Up", "Up", "Up", "Up"});  // rows 2, 1, 0, then round to row 3
+    ASSERT_TRUE(r.tmux.shows(std::string(kStandout) + "m10 ", true));
+    r.tmux.keys({"Left", "Left"});  // to m9, then round the row to its last column
+    ASSERT_TRUE(r.tmux.shows(std::string(kStandout) + "m11 ", true));
+    r.tmux.keys({"Down", "Enter"});  // below m11 is empty: back to row 0
+    ASSERT_TRUE(r.tmux.shows("Display Monitor                        m2 "));
+}
+
+// A list taller than the room above the key bar scrolls.
+TEST_F(Vyr, TallMonitorListScrolls) {
+    Rig r;
+    ASSERT_TRUE(r.sim.start(kBoard));
+    r.files(many_monitors(60));
+    ASSERT_TRUE(r.start_screen());
+    ASSERT_TRUE(r.tmux.shows("m41"));
+    std::string first = r.tmux.screen();
+    EXPECT_EQ(first.find("m42"), std::string::npos);
+    std::vector<std::string> s = lines(first);
+    EXPECT_EQ(s[20].substr(0, 4), "xqmq");  // the window's foot, above the key bar
+    r.tmux.keys({"Up"});  // round to the last row
+    ASSERT_TRUE(r.tmux.shows(std::string(kStandout) + "m57 ", true));
+    std::string last = r.tmux.screen();
+    EXPECT_EQ(last.find("m0 "), std::string::npos);
+    EXPECT_NE(last.find("m59"), std::string::npos);
+    r.tmux.keys({"Down"});
+    ASSERT_TRUE(r.tmux.shows(std::string(kStandout) + "m0 ", true));
+    r.tmux.keys({"Enter", "F10"});
+    EXPECT_EQ(r.ended(), 0);
+}
+
+struct InstallCase {
+    const char* label;
+    const char* board;
+    long gai_room;  // -2: no gai.out
+    std::string prefix;
+    std::vector<std::string> keys;  // after the monitor choice's Enter
+    int status;
+    std::string err, config_dir, config;
+    int gai_monitor;  // -1: gai.out must be as it was
+    std::vector<int> listed;
+    int delay;
+};
+
+const char kAlphaConfig[] =
+    "icCPU:\t\t\t0xff\nicSynch:\t\t50\nic_num_formats:\t\t3\n"
+    "ic_vga_supported:\t1\nic_display_mode:\t1\n";
+
+TEST_F(Vyr, InstallOutcomes) {
+    const InstallCase cases[] = {
+        {"install request fails", "type 0x20\nmem-high 1\nmem-low 4\ndisplay-word 0xF0FF\ninstall EIO", kGaiRoom, "", {}, 0,
+         "VYMO_SET_INSTALLCONFIG: Input/output error\n", "", kAlphaConfig, 0, {0, 1, 2}, 30},
+        {"no usable format", kBoard, kGaiRoom, "", {"Right"}, 0, "", "",
+         "icCPU:\t\t\t0xff\nicSynch:\t\t200\nic_num_formats:\t\t0\n"
+         "ic_vga_supported:\t0\nic_display_mode:\t0\n",
+         1, {}, 120},
+        {"config.out follows GAI", kBoard, kGaiRoom, "GAI=%/gai", {}, 0, "", "gai", kAlphaConfig,
+         0, {0, 1, 2}, 30},
+        {"GAI directory missing", kBoard, kGaiRoom, "GAI=%/none", {}, 0, "", "", "", 0,
+         {0, 1, 2}, 30},
+        {"FORMATS section too small", kBoard, 32 + 2 + 2 * 148, "", {}, 1,
+         "vyrconfig: /usr/X5/lib/vyr/ucode/gai.out: FORMATS section too small\n", "",
+         kAlphaConfig, -1, {}, 0},
+        {"no FORMATS section", kBoard, -1, "", {}, 1,
+         "vyrconfig: /usr/X5/lib/vyr/ucode/gai.out: no FORMATS section\n", "", kAlphaConfig, -1,
+         {}, 0},
+        {"no gai.out", kBoard, -2, "", {}, 1,
+         "vyrconfig: /usr/X5/lib/vyr/ucode/gai.out: No such file or directory\n", "",
+         kAlphaConfig, -1, {}, 0},
+    };
+    for (const InstallCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Rig r;
+        ASSERT_TRUE(r.sim.start(c.board));
+        r.files(sample_db(), c.gai_room < -1 ? 0 : c.gai_room);
+        if (c.gai_room < -1) unlink((r.ucode() + "/gai.out").c_str());
+        xh::run({"mkdir", "-p", r.sim.dir / "gai"});
+        std::string prefix = c.prefix;
+        if (prefix.find('%') != std::string::npos) prefix.replace(prefix.find('%'), 1, r.sim.dir.path);
+        ASSERT_TRUE(r.start_screen("", prefix));
+        ASSERT_TRUE(r.tmux.shows("Monitor types"));
+        r.tmux.keys(c.keys);
+        r.tmux.keys({"Enter"});
+        ASSERT_TRUE(r.tmux.shows("Display Monitor"));
+        r.tmux.keys({"F10"});
+        EXPECT_EQ(r.ended(), c.status);
+        EXPECT_EQ(xh::slurp(r.err_path()), c.err);
+        std::string dir = c.config_dir.empty() ? r.root() : r.sim.dir / c.config_dir;
+        EXPECT_EQ(xh::slurp(dir + "/config.out"), c.config);
+        std::vector<uint8_t> want =
+            c.gai_monitor < 0 ? r.gai : expected_gai(r, c.gai_monitor, c.listed, c.delay);
+        if (c.gai_room < -1) want.clear();
+        EXPECT_TRUE(xh::slurp(r.ucode() + "/gai.out") == std::string(want.begin(), want.end()));
+        std::string t = r.sim.stop();
+        if (std::string(c.label) == "install request fails") {
+            EXPECT_NE(t.find("{8 ff 32 3 1 1} -> EIO\n"), std::string::npos) << t;  // width 8
+        }
+    }
 }
 
 }  // namespace
