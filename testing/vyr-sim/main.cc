@@ -55,7 +55,9 @@ const char kHelp[] =
     "                     (N < 0: no FORMATS section) into OUT\n"
     "  --help             this text\n"
     "\n"
-    "A second open of the device while one is held is answered EBUSY.\n"
+    "A second open of the device while one is held is answered EBUSY. With bit 3\n"
+    "(writes) or bit 4 (reads) of port 0x2B7 set, each data word moves the board\n"
+    "address on by 2.\n"
     "\n";
 
 enum Role { DEVICE, PORTS };

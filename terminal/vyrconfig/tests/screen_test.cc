@@ -298,10 +298,23 @@ TEST_F(Vyr, ChooseInstallAndCompareWhatWasWritten) {
     r.tmux.keys({"Up", "Enter"});
     ASSERT_TRUE(r.tmux.shows("Default Display Format                 1024x768 "));
 
-    // Field 2: its help, then "1.00".
+    // Leaving the monitor popup with Escape still rebuilds the formats.
+    r.tmux.keys({"Up", "Enter"});
+    ASSERT_TRUE(r.tmux.shows("ESC - Previous menu | ENTER - Select monitor"));
+    r.tmux.keys({"Escape"});
+    ASSERT_TRUE(r.tmux.shows("Default Display Format                 1280x1024 "));
+    r.tmux.keys({"Down", "Enter", "Up", "Enter"});
+    ASSERT_TRUE(r.tmux.shows("Default Display Format                 1024x768 "));
+
+    // Field 2: its help; Escape leaves the delay as it was; then "1.00".
     r.tmux.keys({"Down", "F1"});
     ASSERT_TRUE(r.tmux.shows("xSelect a delay, in seconds, to use when switching into x"));
     r.tmux.keys({"Escape", "Enter"});
+    ASSERT_TRUE(r.tmux.shows("Delay (sec)"));
+    r.tmux.keys({"Down", "Escape"});
+    ASSERT_TRUE(r.tmux.shows("F10 - Install"));
+    EXPECT_TRUE(r.tmux.shows("Video Sync Delay                       0.50"));
+    r.tmux.keys({"Enter"});
     ASSERT_TRUE(r.tmux.shows("Delay (sec)"));
     r.tmux.keys({"Down", "Down", "Enter"});
     ASSERT_TRUE(r.tmux.shows("Video Sync Delay                       1.00"));
@@ -325,8 +338,8 @@ TEST_F(Vyr, ChooseInstallAndCompareWhatWasWritten) {
               "iopl 3 granted\n"
               "fpga image A: 3737 bytes, 29896 bits\n"
               "board started\n"
-              "port 0x2b0: 42 writes, last 0x2000\n"
-              "port 0x2b2: 40 writes, last 0xd000\n"
+              "port 0x2b0: 44 writes, last 0x2000\n"
+              "port 0x2b2: 42 writes, last 0xd000\n"
               "port 0x2b4: 17 writes, last 0x0\n"
               "port 0x2b6: 6 writes, last 0x0\n"
               "port 0x2b7: 1 writes, last 0xc0\n"
