@@ -443,7 +443,7 @@ TEST_F(Vyr, InstallOutcomes) {
         std::string prefix = c.prefix;
         if (prefix.find('%') != std::string::npos) prefix.replace(prefix.find('%'), 1, r.sim.dir.path);
         ASSERT_TRUE(r.start_screen("", prefix));
-        ASSERT_TRUE(r.tmux.shows("Monitor types"));
+        ASSERT_TRUE(r.tmux.shows("Monitor types")) << xh::slurp(r.err_path());
         r.tmux.keys(c.keys);
         r.tmux.keys({"Enter"});
         ASSERT_TRUE(r.tmux.shows("Display Monitor"));
