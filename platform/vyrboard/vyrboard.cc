@@ -187,7 +187,7 @@ int vyr_ioctl(int fd, unsigned long request, void* arg) {
         for (int i = 0; i < 8; i++) req.data.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
     if (!call(fd, req, &reply)) return -1;
-    if (s->kind == ARG_RECORD && s->out)
+    if (s->kind == ARG_RECORD && s->out && !reply.data.empty())
         std::memcpy(arg, reply.data.data(), std::min(s->out, reply.data.size()));
     return reply.result < 0 ? -1 : reply.result;
 }

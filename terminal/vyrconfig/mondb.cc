@@ -72,11 +72,15 @@ MlParse ml_parse(const uint8_t* data, size_t size, MlDb* db) {
         int64_t np = p + step;
         if (first ? (np < 0 || np >= end_pos) : (step <= 0 || np > end_pos)) return ML_DAMAGED;
         p = np;
-        if (first) db->head_pos = static_cast<long>(p);
-        first = false;
         const uint8_t* rec = data + p;
         size_t avail = size - static_cast<size_t>(p);  // at least the end record's 30
         uint16_t type = get16(rec + ML_TYPE);
+        if (first) {
+            // The head is written back in place, so it must not be a monitor.
+            if (type & 0xFF) return ML_DAMAGED;
+            db->head_pos = static_cast<long>(p);
+            first = false;
+        }
         if (type & 0xFF) {
             if (avail < kMlMonHeader || db->mons.size() >= kMlMaxMonitors) return ML_DAMAGED;
             MlMonitor m = {};
@@ -153,12 +157,15 @@ int mlClose(MlDb* db, int write) {
     if (write && db->mode != 1) {
         int32_t chain = 0;
         std::vector<uint8_t> tail = ml_chain_bytes(db, &chain);
-        uint8_t link[4];
+        // The head's own length goes with its link: the monitors follow its
+        // 20 bytes whatever it said before.
+        uint8_t link[8];
         put32(link, chain);
+        put32(link + 4, static_cast<int32_t>(kMlHeadSize));
         long at = db->head_pos + static_cast<long>(kMlHeadSize);
         if (std::fseek(fp, at, SEEK_SET) != 0 ||
             std::fwrite(tail.data(), 1, tail.size(), fp) != tail.size() ||
-            std::fseek(fp, db->head_pos, SEEK_SET) != 0 || std::fwrite(link, 1, 4, fp) != 4 ||
+            std::fseek(fp, db->head_pos, SEEK_SET) != 0 || std::fwrite(link, 1, 8, fp) != 8 ||
             std::fflush(fp) != 0)
             ml_internal_error("error writing library file");
         // A chain that shrank must still end the file.

@@ -106,6 +106,7 @@ uint16_t Board::read_data() {
     else if (present(a)) v = word_at(a);
     if ((status_ & 0x10) && d_.bit_reversal)
         v = static_cast<uint16_t>(reversed(static_cast<uint8_t>(v)) | reversed(static_cast<uint8_t>(v >> 8)) << 8);
+    if (transfer_ & 0x10) advance();
     return v;
 }
 
@@ -115,6 +116,14 @@ void Board::write_data(uint16_t v) {
     if (a == 0xFFF00000u && !sizing) probe_ = v;
     else if (a == 0xC00000B0u) events_.push_back("control word " + std::to_string(v) + " at 0xc00000b0");
     else if (present(a)) mem_[a] = v;
+    if (transfer_ & 0x08) advance();
+}
+
+// Block transfers step through memory a word at a time.
+void Board::advance() {
+    uint32_t a = address() + 2;
+    addr_lo_ = static_cast<uint16_t>(a);
+    addr_hi_ = static_cast<uint16_t>(a >> 16);
 }
 
 uint8_t Board::in8(unsigned port) {

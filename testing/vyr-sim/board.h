@@ -49,6 +49,7 @@ class Board {
     uint32_t address() const { return static_cast<uint32_t>(addr_hi_) << 16 | addr_lo_; }
     uint16_t read_data();
     void write_data(uint16_t v);
+    void advance();
     void fpga_bit(uint8_t v);
     void note_write(unsigned port, unsigned v);
 

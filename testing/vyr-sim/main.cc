@@ -55,7 +55,9 @@ const char kHelp[] =
     "                     (N < 0: no FORMATS section) into OUT\n"
     "  --help             this text\n"
     "\n"
-    "A second open of the device while one is held is answered EBUSY.\n"
+    "A second open of the device while one is held is answered EBUSY. With bit 3\n"
+    "(writes) or bit 4 (reads) of port 0x2B7 set, each data word moves the board\n"
+    "address on by 2.\n"
     "\n";
 
 enum Role { DEVICE, PORTS };
@@ -343,8 +345,8 @@ int run_program(const std::string& db_desc, const std::string& program, char** a
         _exit(127);
     }
     loop();
-    std::fprintf(stderr, "vyr-sim: %s exited with status %d; config.out, ucode/gai.out and the\n"
-                 "transcript are in %s\n", program.c_str(), sim.child_status, top.c_str());
+    std::fprintf(stderr, "vyr-sim: exit status %d; config.out, ucode/gai.out and transcript\n"
+                 "are in %s\n", sim.child_status, top.c_str());
     return sim.child_status;
 }
 

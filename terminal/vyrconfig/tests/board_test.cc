@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "board.h"
 #include "simboard.h"
@@ -145,6 +146,17 @@ TEST_F(Board, DataWidthConfigurationBitsAndIoTest) {
         EXPECT_EQ(vyr_bus_width(), std::string(c.desc).find("bus 8") == 0 ? 8 : 16);
         vyr_iopl_drop();
     }
+}
+
+TEST_F(Board, BlockTransfers) {
+    board("mem-low 1");
+    const uint16_t out[4] = {1, 0x8000, 0xFFFF, 0x1234};
+    uint16_t in[4] = {};
+    vyr_block_write(0xF0000010, out, 4);
+    EXPECT_EQ(vyr_in8(VYR_TRANSFER) & 0x08, 0x08);
+    vyr_block_read(0xF0000010, in, 4);
+    EXPECT_EQ(vyr_in8(VYR_TRANSFER) & 0x10, 0x10);
+    EXPECT_EQ(std::vector<uint16_t>(in, in + 4), std::vector<uint16_t>(out, out + 4));
 }
 
 TEST_F(Board, PrivilegeRefused) {

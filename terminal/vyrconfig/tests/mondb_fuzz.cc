@@ -18,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t chain = 0;
     std::vector<uint8_t> tail = ml_chain_bytes(&db, &chain);
     std::vector<uint8_t> again(data, data + db.head_pos + kMlHeadSize);
+    for (int i = 0; i < 4; i++) {
+        again[static_cast<size_t>(db.head_pos) + i] = static_cast<uint8_t>(static_cast<uint32_t>(chain) >> (8 * i));
+        again[static_cast<size_t>(db.head_pos) + 4 + i] = i == 0 ? kMlHeadSize : 0;
+    }
     again.insert(again.end(), tail.begin(), tail.end());
     MlDb db2;
     if (ml_parse(again.data(), again.size(), &db2) != ML_OK) std::abort();

@@ -112,7 +112,8 @@ TEST_F(MonDb, ValidAndDamagedFiles) {
     }
 }
 
-// Links that lead out of the file, or from the end record forward.
+// Links that lead out of the file or from the end record forward, and a
+// head that is not a head.
 TEST_F(MonDb, LinksOutOfTheFileAreDamaged) {
     std::vector<uint8_t> good = fx_build_db(two_monitors());
     size_t end = good.size() - 30;
@@ -125,6 +126,10 @@ TEST_F(MonDb, LinksOutOfTheFileAreDamaged) {
         std::memcpy(&b[end + 20], &chk, 4);
         EXPECT_EQ(ml_parse(b.data(), b.size(), &db), ML_DAMAGED);
     }
+    // A head record that is a monitor.
+    std::vector<uint8_t> m = good;
+    m[18] = 1;
+    EXPECT_EQ(ml_parse(m.data(), m.size(), &db), ML_DAMAGED);
     // The first monitor's length stepping past the end record.
     std::vector<uint8_t> b = good;
     int32_t big = static_cast<int32_t>(b.size());
