@@ -183,7 +183,7 @@ bool Tmux::start(const std::string& cwd, const std::vector<std::string>& argv, i
     if (st != 0)
         return false;
     tmux({"pipe-pane", "-O", "cat >> " + shell_quote(log_)}, &st);
-    return st == 0;
+    return st == 0 || dead();  // a program that has ended already has no output to copy
 }
 
 void Tmux::keys(const std::vector<std::string>& names) {
@@ -192,10 +192,13 @@ void Tmux::keys(const std::vector<std::string>& names) {
     tmux(args);
 }
 
-void Tmux::type(const std::string& text) { tmux({"send-keys", "-l", text}); }
+void Tmux::type(const std::string& text) { tmux({"send-keys", "-l", "--", text}); }
 
-std::vector<std::string> Tmux::screen() {
-    std::string out = tmux({"capture-pane", "-p"});
+std::vector<std::string> Tmux::screen() { return capture(false); }
+
+std::vector<std::string> Tmux::capture(bool history) {
+    std::string out = tmux(history ? std::vector<std::string>{"capture-pane", "-p", "-S", "-"}
+                                   : std::vector<std::string>{"capture-pane", "-p"});
     std::vector<std::string> lines;
     std::istringstream in(out);
     std::string l;
@@ -215,8 +218,9 @@ bool Tmux::wait_line(int row, const std::string& text, int timeout_ms) {
 
 bool Tmux::wait_text(const std::string& text, int timeout_ms) {
     return wait_until(timeout_ms, [&] {
-        for (const std::string& l : screen())
-            if (l.find(text) != std::string::npos)
+        // Lines come back without trailing blanks; a text may end in some.
+        for (const std::string& l : capture(true))
+            if ((l + std::string(text.size(), ' ')).find(text) != std::string::npos)
                 return true;
         return false;
     });
@@ -238,6 +242,10 @@ std::pair<int, int> Tmux::cursor() {
     int x = -1, y = -1;
     std::sscanf(s.c_str(), "%d %d", &x, &y);
     return {x, y};
+}
+
+bool Tmux::wait_cursor(int col, int row, int timeout_ms) {
+    return wait_until(timeout_ms, [&] { return cursor() == std::make_pair(col, row); });
 }
 
 bool Tmux::dead() { return tmux({"display-message", "-p", "#{pane_dead}"}) == "1\n"; }
