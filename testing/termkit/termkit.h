@@ -68,15 +68,15 @@ class Tmux {
     // Cursor position as {column, row}.
     std::pair<int, int> cursor();
     bool wait_cursor(int col, int row, int timeout_ms = 5000);
-    bool dead();
-    // The program's exit status once it has ended, -1 before.
+    // The program's exit status (128 + signal when killed), waiting for
+    // its end; -1 on time-out.
     int wait_exit(int timeout_ms = 5000);
-    int pane_pid();
+    int program_pid();
 
   private:
     std::vector<std::string> capture(bool history);
     std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
-    std::string socket_, log_;
+    std::string socket_, log_, status_, pid_;
 };
 
 // The string with trailing blanks removed.

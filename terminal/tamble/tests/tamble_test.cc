@@ -409,8 +409,10 @@ TEST_F(Tamble, UsageAndStartFailures) {
 TEST_F(Tamble, TermWhileAwaitingAKeyRestoresAndExitsOne) {
     open_file("f", counting(100));
     t.type("4");  // in the middle of a hex edit, waiting for the second digit
-    ASSERT_TRUE(t.wait_line(3, row_text("\x40" + counting(16).substr(1), 0))) << screen();
-    ASSERT_EQ(kill(t.pane_pid(), SIGTERM), 0);
+    std::string row = row_text(counting(16), 0);
+    row[6] = '4';  // shown, the low digit still to come
+    ASSERT_TRUE(t.wait_line(3, row)) << screen();
+    ASSERT_EQ(kill(t.program_pid(), SIGTERM), 0);
     EXPECT_EQ(t.wait_exit(), 1);
     EXPECT_EQ(dir.get("f"), counting(100));
     // The terminal left curses: echo and line mode are back for the shell.
