@@ -60,26 +60,27 @@ void clear_prompt() {
     clrtoeol();
 }
 
-// A line typed at the prompt, echoed as typed and cut at kAnswerMax.
+// A line typed at the prompt, cut at kAnswerMax. The field shows as much
+// of its end as fits the line.
 std::string prompt(Editor* e, const char* text) {
     mvaddstr(kPromptRow, kPromptCol, text);
     clrtoeol();
+    int y, x;
+    getyx(stdscr, y, x);
+    size_t width = COLS - 1 > x ? static_cast<size_t>(COLS - 1 - x) : 0;
     std::string s;
     for (;;) {
+        move(y, x);
+        clrtoeol();
+        addstr(s.substr(s.size() > width ? s.size() - width : 0).c_str());
         refresh();
         int c = read_key(e);
         if (c == '\r' || c == '\n' || c == KEY_ENTER)
             return s;
-        if ((c == kCtrlH || c == 127) && !s.empty()) {
+        if ((c == kCtrlH || c == 127) && !s.empty())
             s.pop_back();
-            int y, x;
-            getyx(stdscr, y, x);
-            mvaddch(y, x - 1, ' ');
-            move(y, x - 1);
-        } else if (c >= 32 && c <= 126 && s.size() < kAnswerMax) {
+        else if (c >= 32 && c <= 126 && s.size() < kAnswerMax)
             s += static_cast<char>(c);
-            addch(static_cast<chtype>(c));
-        }
     }
 }
 

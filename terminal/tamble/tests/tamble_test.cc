@@ -351,6 +351,24 @@ TEST_F(Tamble, PrintAppendsPageDumps) {
     EXPECT_EQ(bad.wait_exit(), 0);
 }
 
+TEST_F(Tamble, LongNamesAndAnswersAreCut) {
+    std::string name(220, 'n');
+    open_file(name, counting(20));
+    EXPECT_EQ(t.line(0), ("File: " + name).substr(0, 80));
+    t.keys({"C-g"});
+    answer("jump address = ", std::string(98, '0') + "13");  // cut after the "1"
+    EXPECT_TRUE(t.wait_text("Byte: 0x1 ")) << screen();
+    EXPECT_EQ(t.line(2), "") << "the answer stays on its line";
+    t.keys({"C-p"});
+    answer("print file = ", "p.txt");
+    answer("print comment = ", std::string(150, 'c'));
+    EXPECT_TRUE(t.wait_text("printed")) << screen();
+    quit();
+    std::string head = "File: " + name.substr(0, 199) + "    (14 bytes) \nByte: 1      " +
+                       std::string(99, 'c') + "\n00    ";
+    EXPECT_EQ(dir.get("p.txt").substr(0, head.size()), head);
+}
+
 TEST_F(Tamble, ReadOnlyFileIgnoresEdits) {
     std::string bytes = counting(40);
     dir.put("ro", bytes);
