@@ -43,6 +43,8 @@ Act lookup(int key) {
 // as itself. A SIGTERM ends the program here.
 int read_key(Editor* e) {
     for (;;) {
+        if (terminate_requested)  // arrived while no read was waiting
+            finish(e, 1);
         int c = getch();
         if (terminate_requested)
             finish(e, 1);

@@ -270,43 +270,44 @@ TEST_F(Tamble, GotoLandsOnTheByteOrTheLastOne) {
 
 TEST_F(Tamble, Searches) {
     std::string bytes(3000, 'x');
-    bytes.replace(500, 2, "\r\n");
-    bytes.replace(999, 2, "\r\n");   // straddles the first two 1000-byte windows
+    // From byte 1 the first window holds bytes 1 to 1000: this CR LF
+    // straddles it and the next.
+    bytes.replace(1000, 2, "\r\n");
     bytes.replace(2500, 2, "\r\n");
-    bytes[1700] = 7;
-    bytes.replace(1990, 6, "needle");
+    bytes[2700] = 7;
+    bytes.replace(2990, 6, "needle");
     open_file("f", bytes);
     t.keys({"C-n"});
     answer("hex search = ", "0d0a");
-    EXPECT_TRUE(t.wait_line(1, prompt_line("Byte: 0x1f4", "hex search = 0d0a"))) << screen();
+    EXPECT_TRUE(t.wait_line(1, prompt_line("Byte: 0x3e8", "hex search = 0d0a"))) << screen();
     EXPECT_EQ(t.line(2), "");
+    EXPECT_EQ(t.cursor(), std::make_pair(6 + 3 * 8, 3 + 0xe));
     t.keys({"F2"});
     ASSERT_TRUE(t.wait_line(2, prompt_line("", "( / = use '0d0a')"))) << screen();
     answer("hex search = ", "");  // empty: the previous string again
-    EXPECT_TRUE(t.wait_text("Byte: 0x3e7")) << screen();
-    EXPECT_EQ(t.cursor(), std::make_pair(6 + 3 * 7, 3 + 0xe));
+    EXPECT_TRUE(t.wait_text("Byte: 0x9c4")) << screen();
     t.keys({"C-n"});
     answer("hex search = ", "7");
-    EXPECT_TRUE(t.wait_text("Byte: 0x6a4")) << screen();
+    EXPECT_TRUE(t.wait_text("Byte: 0xa8c")) << screen();
     t.keys({"C-n"});
     answer("hex search = ", "");
-    EXPECT_TRUE(t.wait_text("Byte: 0x6a4 ")) << screen();  // no further 07: nothing moves
+    EXPECT_TRUE(t.wait_text("Byte: 0xa8c ")) << screen();  // no further 07: nothing moves
     int bells = t.bells();
     t.keys({"C-n"});
     answer("hex search = ", "zz");
     EXPECT_TRUE(t.wait_bells(bells + 1));
-    EXPECT_TRUE(t.wait_text("Byte: 0x6a4 ")) << screen();
+    EXPECT_TRUE(t.wait_text("Byte: 0xa8c ")) << screen();
     // The character side keeps its own previous string.
     t.keys({"C-a", "C-n"});
     ASSERT_TRUE(t.wait_text("ascii search = ")) << screen();
     EXPECT_EQ(t.line(2), "");
     t.type("needle");
     t.keys({"Enter"});
-    EXPECT_TRUE(t.wait_text("Byte: 0x7c6")) << screen();
-    EXPECT_EQ(t.cursor(), std::make_pair(58 + 6, 3 + 0xc));
+    EXPECT_TRUE(t.wait_text("Byte: 0xbae")) << screen();
+    EXPECT_EQ(t.cursor(), std::make_pair(58 + 0xe, 3 + 0xa));
     t.keys({"C-n"});
     answer("ascii search = ", "nothing");
-    EXPECT_TRUE(t.wait_text("Byte: 0x7c6 ")) << screen();
+    EXPECT_TRUE(t.wait_text("Byte: 0xbae ")) << screen();
     quit();
 }
 
