@@ -93,8 +93,8 @@ void show_at_prompt(const char* text) {
 
 bool read_only(const Editor* e) { return !e->writable; }
 
-// Reads at off, with the read errors of the Part: ERANGE reads nothing,
-// any other error is fatal.
+// Reads at off: ERANGE reads nothing, a failed positioning or any other
+// error is fatal.
 size_t read_at(Editor* e, uint64_t off, char* buf, size_t n) {
     for (;;) {
         ssize_t r = pread(e->fd, buf, n, static_cast<off_t>(off));
