@@ -223,6 +223,10 @@ void rewrite(std::vector<Member>& ms, const char* lib) {
 int run(const Options& o) {
     std::vector<Member> ms;
     int fd = open(o.lib, O_RDONLY);
+    // Only a library that is not there starts empty: one that cannot be
+    // read would otherwise be replaced by the new members alone.
+    if (fd < 0 && o.update && errno != ENOENT)
+        fail("%s: cannot read %s: %s\n", o.lib, std::strerror(errno));
     if (fd < 0 && !o.update)
         fail("%s: %s not found!\n", o.lib);
     if (fd >= 0) {

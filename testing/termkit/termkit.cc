@@ -173,9 +173,16 @@ bool Tmux::start(const std::string& cwd, const std::vector<std::string>& argv, i
     std::ofstream(socket_ + ".conf") << "set -g status off\n"
                                         "set -g remain-on-exit on\n"
                                         "set -g default-terminal screen\n";
-    std::string cmd = "exec";
+    status_ = dir + "/status";
+    pid_ = dir + "/pid";
+    // tmux's own record of a dead pane's status proved unreliable: a shell
+    // keeps it instead. The inner shell leaves the program's pid and becomes it.
+    std::string inner = "echo $$ > " + shell_quote(pid_) + "; exec \"$@\"";
+    std::string cmd = "sh -c " + shell_quote(inner) + " sh";
     for (const std::string& a : argv)
         cmd += " " + shell_quote(a);
+    cmd += "; echo $? > " + shell_quote(status_ + ".new") + " && mv " + shell_quote(status_ + ".new") +
+           " " + shell_quote(status_);
     int st = -1;
     tmux({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-c", cwd,
           cmd},
@@ -183,7 +190,7 @@ bool Tmux::start(const std::string& cwd, const std::vector<std::string>& argv, i
     if (st != 0)
         return false;
     tmux({"pipe-pane", "-O", "cat >> " + shell_quote(log_)}, &st);
-    return st == 0;
+    return st == 0 || !read_file(status_).empty();  // a program that has ended has no output to copy
 }
 
 void Tmux::keys(const std::vector<std::string>& names) {
@@ -192,10 +199,13 @@ void Tmux::keys(const std::vector<std::string>& names) {
     tmux(args);
 }
 
-void Tmux::type(const std::string& text) { tmux({"send-keys", "-l", text}); }
+void Tmux::type(const std::string& text) { tmux({"send-keys", "-l", "--", text}); }
 
-std::vector<std::string> Tmux::screen() {
-    std::string out = tmux({"capture-pane", "-p"});
+std::vector<std::string> Tmux::screen() { return capture(false); }
+
+std::vector<std::string> Tmux::capture(bool history) {
+    std::string out = tmux(history ? std::vector<std::string>{"capture-pane", "-p", "-S", "-"}
+                                   : std::vector<std::string>{"capture-pane", "-p"});
     std::vector<std::string> lines;
     std::istringstream in(out);
     std::string l;
@@ -215,8 +225,9 @@ bool Tmux::wait_line(int row, const std::string& text, int timeout_ms) {
 
 bool Tmux::wait_text(const std::string& text, int timeout_ms) {
     return wait_until(timeout_ms, [&] {
-        for (const std::string& l : screen())
-            if (l.find(text) != std::string::npos)
+        // Lines come back without trailing blanks; a text may end in some.
+        for (const std::string& l : capture(true))
+            if ((l + std::string(text.size(), ' ')).find(text) != std::string::npos)
                 return true;
         return false;
     });
@@ -240,14 +251,21 @@ std::pair<int, int> Tmux::cursor() {
     return {x, y};
 }
 
-bool Tmux::dead() { return tmux({"display-message", "-p", "#{pane_dead}"}) == "1\n"; }
-
-int Tmux::wait_exit(int timeout_ms) {
-    if (!wait_until(timeout_ms, [&] { return dead(); }))
-        return -1;
-    return std::atoi(tmux({"display-message", "-p", "#{pane_dead_status}"}).c_str());
+bool Tmux::wait_cursor(int col, int row, int timeout_ms) {
+    return wait_until(timeout_ms, [&] { return cursor() == std::make_pair(col, row); });
 }
 
-int Tmux::pane_pid() { return std::atoi(tmux({"display-message", "-p", "#{pane_pid}"}).c_str()); }
+int Tmux::wait_exit(int timeout_ms) {
+    std::string st;
+    if (!wait_until(timeout_ms, [&] { return !(st = read_file(status_)).empty(); }))
+        return -1;
+    return std::atoi(st.c_str());
+}
+
+int Tmux::program_pid() {
+    std::string pid;
+    wait_until(5000, [&] { return !(pid = read_file(pid_)).empty(); });
+    return std::atoi(pid.c_str());
+}
 
 }  // namespace tk

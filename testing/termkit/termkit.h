@@ -60,21 +60,23 @@ class Tmux {
     std::string line(int row);
     // Waits until line `row` equals `text` (trailing blanks ignored).
     bool wait_line(int row, const std::string& text, int timeout_ms = 5000);
-    // Waits until some screen line contains `text`.
+    // Waits until some line, on the screen or scrolled off it, contains `text`.
     bool wait_text(const std::string& text, int timeout_ms = 5000);
     // Bell characters the program has written so far.
     int bells();
     bool wait_bells(int n, int timeout_ms = 5000);
     // Cursor position as {column, row}.
     std::pair<int, int> cursor();
-    bool dead();
-    // The program's exit status once it has ended, -1 before.
+    bool wait_cursor(int col, int row, int timeout_ms = 5000);
+    // The program's exit status (128 + signal when killed), waiting for
+    // its end; -1 on time-out.
     int wait_exit(int timeout_ms = 5000);
-    int pane_pid();
+    int program_pid();
 
   private:
+    std::vector<std::string> capture(bool history);
     std::string tmux(const std::vector<std::string>& args, int* status = nullptr);
-    std::string socket_, log_;
+    std::string socket_, log_, status_, pid_;
 };
 
 // The string with trailing blanks removed.

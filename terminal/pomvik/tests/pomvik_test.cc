@@ -165,6 +165,22 @@ TEST_F(Pomvik, ErrorsLeaveTheLibraryAlone) {
     expect_refused({"-s", "short"}, kProg + ": short is not a valid library\n", "short");
 }
 
+TEST_F(Pomvik, UnreadableLibraryIsNotReplaced) {
+    dir.put("lib", lib_bytes({{"a.b", "hello"}}));
+    dir.put("new", "x");
+    chmod(dir.path("lib").c_str(), 0200);
+    chmod(dir.path("new").c_str(), 0644);
+    chmod(dir.dir().c_str(), 0777);
+    std::vector<std::string> args = {kProg, "-u", "lib", "new"};
+    if (geteuid() == 0)  // root reads any file: run as nobody
+        args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                   "--clear-groups"});
+    tk::Result r = tk::run_in(dir.dir(), args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, kProg + ": cannot read lib: Permission denied\n");
+    EXPECT_EQ(dir.get("lib"), lib_bytes({{"a.b", "hello"}}));
+}
+
 TEST_F(Pomvik, MemberNamesThatAreNotPlainFilesAreNotWritten) {
     mkdir(dir.path("sub").c_str(), 0755);
     for (std::string name : {"", ".", "..", "sub/x", "/tmp/x"}) {
