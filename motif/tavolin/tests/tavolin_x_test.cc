@@ -126,7 +126,8 @@ class Tavolin {
     }
 
     // Scrolls the edit region with the vertical arrows until `w` is wholly
-    // in sight.
+    // in sight. Each step waits for the program to move the region, so the
+    // next decision (and the final click) sees where it really is.
     bool scroll_to(xh::Input& in, Window w) {
         Window clip = 0, bar = 0;
         for (const xh::WindowNode& n : xh::descendants(dpy_, top)) {
@@ -136,16 +137,47 @@ class Tavolin {
             if (n.geo.width < 30 && n.geo.height > 300 && n.geo.height < 400) bar = n.id;
         }
         if (!clip || !bar) return false;
-
-        for (int i = 0; i < 2000; i++) {
+        for (int i = 0; i < 400; i++) {
             xh::Geometry g = xh::root_geometry(dpy_, w), c = xh::root_geometry(dpy_, clip);
             if (g.y >= c.y && g.y + g.height <= c.y + c.height) return true;
             xh::Geometry b = xh::root_geometry(dpy_, bar);
             in.click_at(bar, b.width / 2, g.y < c.y ? 4 : b.height - 4);
             in.sync();
-            XSync(dpy_, False);
+            if (!xh::eventually(2000, [&] { return xh::root_geometry(dpy_, w).y != g.y; }))
+                return false;
         }
         return false;
+    }
+
+    // The deepest viewable window below `w` holding (x, y) of `w`.
+    Window window_at(Window w, int x, int y) {
+        xh::Geometry o = xh::root_geometry(dpy_, w);
+        Window found = 0;
+        int depth = 0;
+        for (const xh::WindowNode& n : xh::descendants(dpy_, w))
+            if (n.geo.viewable && n.depth > depth && o.x + x >= n.geo.x &&
+                o.x + x < n.geo.x + n.geo.width && o.y + y >= n.geo.y &&
+                o.y + y < n.geo.y + n.geo.height) {
+                found = n.id;
+                depth = n.depth;
+            }
+        return found;
+    }
+
+    // Scrolls to the editor of resource `name` (of class `cls`) and clicks it.
+    bool click_editor(xh::Input& in, WidgetClass cls, const char* name, int x = 5, int y = 5) {
+        int row = row_of(cls, name);
+        std::vector<Window> ed = editors();
+        if (row < 0 || static_cast<size_t>(row) >= ed.size()) return false;
+        if (!scroll_to(in, ed[static_cast<size_t>(row)])) return false;
+        in.click_at(ed[static_cast<size_t>(row)], x, y);
+        in.sync();
+        return true;
+    }
+    Window editor(WidgetClass cls, const char* name) {
+        int row = row_of(cls, name);
+        std::vector<Window> ed = editors();
+        return row < 0 || static_cast<size_t>(row) >= ed.size() ? 0 : ed[static_cast<size_t>(row)];
     }
 
     bool said(const std::string& text, int ms = 5000) {
@@ -265,6 +297,79 @@ TEST_F(TavolinX, CallbackSwitchedOnAndAppliedRunsTheRegistry) {
     std::string v1 = out.substr(set + 25, out.find('\n', set) - set - 25);
     std::string v2 = out.substr(call + 27, out.find('\n', call) - call - 27);
     EXPECT_EQ(v1, v2);
+}
+
+TEST_F(TavolinX, CountAboveItsItemsIsClampedOnApply) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(tv.create(in, "List"));
+    ASSERT_TRUE(tv.click_editor(in, xmListWidgetClass, "items"));
+    in.type("one");
+    ASSERT_TRUE(tv.said("no list....normal packing, str = one\n"));
+    // A click on its border gives the scale the focus; each Right adds one:
+    // five, over a table of one item.
+    Window count = tv.editor(xmListWidgetClass, "itemCount");
+    ASSERT_TRUE(tv.scroll_to(in, count));
+    xh::Geometry g = xh::root_geometry(xvfb->dpy(), count);
+    in.click_at(count, g.width - 3, g.height - 6);
+    for (int i = 0; i < 5; i++) in.chord("Right");
+    in.click_at(tv.top, 540, 530);  // "Apply Resource Changes"
+    ASSERT_TRUE(tv.said("string [0] = one\n")) << tv.app.out();
+    in.click_at(tv.top, 540, 560);  // "Cancel Resource Changes"
+    in.click_at(tv.top, 540, 530);
+    in.sync();
+    XSync(xvfb->dpy(), False);
+    EXPECT_TRUE(tv.main_window());
+    EXPECT_TRUE(tv.app.running()) << tv.app.err();
+}
+
+// Double-clicking the colour list's first entry paints the pixel editor.
+void pick_first_colour(Tavolin& tv, Display* dpy, xh::Input& in, uint32_t want) {
+    ASSERT_TRUE(tv.create(in, "Push Button"));
+    ASSERT_TRUE(tv.click_editor(in, xmPushButtonWidgetClass, "background"));
+    Window colours = xh::find_window_named(dpy, "List O' Colors");
+    ASSERT_NE(colours, 0u);
+    Window list = tv.window_at(colours, 40, 25);
+    ASSERT_NE(list, 0u);
+    in.click_at(list, 20, 8, 1, 2);
+    ASSERT_TRUE(xh::eventually(5000, [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, colours, &a) && a.map_state != IsViewable;
+    }));
+    Window ed = tv.editor(xmPushButtonWidgetClass, "background");
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        xh::Image img = xh::grab_rgb(dpy, ed);
+        return img.width > 10 && img.at(img.width / 2, img.height / 2) == want;
+    }));
+}
+
+TEST_F(TavolinX, ColourNamesComeFromTheFixedDatabasePathFirst) {
+    char tmpl[] = "/tmp/tavolin-rgb.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::ofstream(dir + "/rgb.txt") << "255 0 0\t\tred\n0 0 255\t\tblue\n1 2 3 two words\n";
+    std::ofstream(dir + "/mounts") << dir << "/rgb.txt /usr/lib/X11/rgb.txt\n";
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start({}, "", "-", dir + "/mounts"));
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    pick_first_colour(tv, xvfb->dpy(), in, 0xff0000);
+    EXPECT_EQ(tv.app.out().find("number of available colors exceeded"), std::string::npos);
+    xh::run({"rm", "-rf", dir});
+}
+
+TEST(TavolinDepth8, ColourDialogAllocatesWhatTheColourMapHolds) {
+    xh::tolerate_vanished_windows();
+    xh::Xvfb x;
+    ASSERT_TRUE(x.start({}, "1024x768x8"));
+    Tavolin tv(&x);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(x.display());
+    pick_first_colour(tv, x.dpy(), in, 0xfffafa);  // "snow", the database's first
+    EXPECT_TRUE(tv.app.running());
 }
 
 }  // namespace
