@@ -79,3 +79,41 @@ function(add_fuzz_target name)
         endif()
     endif()
 endfunction()
+
+# add_uid(NAME SOURCES x.uil...)
+# Compiles each UIL source into build/share/uid/<x>.uid, where programs find
+# it through UIDPATH=<build>/share/uid/%U. A uil error fails the build.
+find_program(SUITE_UIL uil)
+set(SUITE_UID_DIR ${CMAKE_BINARY_DIR}/share/uid)
+set(SUITE_UIL_INCLUDE /usr/include/uil CACHE PATH "Motif's UIL include directory")
+set(SUITE_UID_INSTALL_DIR share/suite/uid CACHE PATH "Where the UID files are installed")
+function(add_uid name)
+    cmake_parse_arguments(U "" "" "SOURCES" ${ARGN})
+    set(outs)
+    foreach(src ${U_SOURCES})
+        get_filename_component(base ${src} NAME_WE)
+        get_filename_component(abs ${src} ABSOLUTE)
+        set(out ${SUITE_UID_DIR}/${base}.uid)
+        add_custom_command(OUTPUT ${out}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${SUITE_UID_DIR}
+            COMMAND ${SUITE_UIL} -o ${out} -I${SUITE_UIL_INCLUDE} ${abs}
+            DEPENDS ${abs}
+            COMMENT "uil ${base}.uil")
+        list(APPEND outs ${out})
+    endforeach()
+    add_custom_target(${name} ALL DEPENDS ${outs})
+    install(FILES ${outs} DESTINATION ${SUITE_UID_INSTALL_DIR})
+endfunction()
+
+# add_app_defaults(CLASS FILE)
+# The application defaults of CLASS, copied to build/share/app-defaults/CLASS
+# (XFILESEARCHPATH=<build>/share/app-defaults/%N) and installed beside the
+# other classes.
+set(SUITE_APPDEFAULTS_DIR ${CMAKE_BINARY_DIR}/share/app-defaults)
+set(SUITE_APPDEFAULTS_INSTALL_DIR /etc/X11/app-defaults CACHE PATH
+    "Where the application defaults are installed")
+function(add_app_defaults class file)
+    get_filename_component(abs ${file} ABSOLUTE)
+    configure_file(${abs} ${SUITE_APPDEFAULTS_DIR}/${class} COPYONLY)
+    install(FILES ${abs} DESTINATION ${SUITE_APPDEFAULTS_INSTALL_DIR} RENAME ${class})
+endfunction()

@@ -1,0 +1,375 @@
+// tavolin as a user meets it, on a private server: its start-up texts and
+// exits, creating a widget from the kind list, editing and applying its
+// resources, and the colour dialog.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <X11/Intrinsic.h>
+#include <Xm/List.h>
+#include <Xm/PushB.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+
+#include "launch.h"
+#include "xinput.h"
+#include "xmotif.h"
+#include "xvfb_suite.h"
+#include "xwin.h"
+
+namespace {
+
+const std::string kTemplates = TAVOLIN_TEMPLATE_DIR;
+
+// The resource names of a class, in the order the toolkit lists them (the
+// order of tavolin's rows), at most the 100 it shows.
+std::vector<std::string> resource_names(WidgetClass cls) {
+    XtToolkitInitialize();
+    XtInitializeWidgetClass(cls);
+    XtResourceList res;
+    Cardinal n;
+    XtGetResourceList(cls, &res, &n);
+    std::vector<std::string> names;
+    for (Cardinal i = 0; i < n && i < 100; i++) names.push_back(res[i].resource_name);
+    XtFree(reinterpret_cast<char*>(res));
+    return names;
+}
+
+int row_of(WidgetClass cls, const char* name) {
+    std::vector<std::string> names = resource_names(cls);
+    for (size_t i = 0; i < names.size(); i++)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+class Tavolin {
+  public:
+    Tavolin(xh::Xvfb* x) : x_(x), dpy_(x->dpy()) {}
+
+    // Starts tavolin in a directory holding the templates; `before` runs
+    // first in that directory (a shell command ending in "&&" or ";").
+    bool start(const std::vector<std::string>& args = {}, const std::string& before = "",
+               const std::string& display = "-", const std::string& mounts = "") {
+        xh::AppOptions o;
+        o.argv = {"/bin/sh", "-c",
+                  "cp -r '" + kTemplates + "' template && " + before + " exec \"$0\" \"$@\"",
+                  std::string(SUITE_BIN_DIR) + "/tavolin"};
+        o.argv.insert(o.argv.end(), args.begin(), args.end());
+        o.display = display == "-" ? x_->display() : display;
+        o.mounts_file = mounts;
+        return app.start(o);
+    }
+    bool main_window() {
+        top = xh::find_window(dpy_, "Saltherk");
+        return top != 0;
+    }
+
+    // A window of `top` with this size.
+    Window sized(int w, int h) {
+        for (const xh::WindowNode& n : xh::descendants(dpy_, top))
+            if (n.geo.width == w && n.geo.height == h) return n.id;
+        return 0;
+    }
+
+    // File, then its first item (New).
+    bool file_new(xh::Input& in) {
+        in.click_at(top, 22, 15);
+        Window menu = 0;
+        xh::eventually(5000, [&] {
+            for (const xh::WindowNode& n : xh::descendants(dpy_, DefaultRootWindow(dpy_))) {
+                XWindowAttributes a;
+                if (n.depth == 1 && n.geo.viewable && XGetWindowAttributes(dpy_, n.id, &a) &&
+                    a.override_redirect && n.geo.width > 50)
+                    menu = n.id;
+            }
+            return menu != 0;
+        });
+        if (!menu) return false;
+        in.click_at(menu, 15, 12);
+        return true;
+    }
+
+    // New, then the kind typed into the kind list's selection field.
+    bool create(xh::Input& in, const char* label) {
+        if (!file_new(in)) return false;
+        Window kinds = xh::find_window_named(dpy_, "List O' Widgets");
+        if (!kinds) return false;
+        in.click_at(kinds, 145, 209);
+        in.type(label);
+        in.chord("Return");
+        in.sync();
+        return xh::eventually(10000, [&] { return editors().size() > 0; });
+    }
+
+    // The editors of the edit region, in row order: its children 300
+    // pixels in, from the top down (the row labels stand at its left edge).
+    std::vector<Window> editors() {
+        xh::WindowNode region = {0, 0, {}};
+        std::vector<xh::WindowNode> all = xh::descendants(dpy_, top);
+        for (const xh::WindowNode& n : all)
+            if (n.geo.width == 850 && n.geo.height >= 1500) region = n;
+        std::vector<xh::WindowNode> kids;
+        bool inside = false;
+        for (const xh::WindowNode& n : all) {
+            if (n.id == region.id) inside = true;
+            else if (inside && n.depth <= region.depth) break;
+            else if (inside && n.depth == region.depth + 1 && n.geo.x == region.geo.x + 300)
+                kids.push_back(n);
+        }
+        std::sort(kids.begin(), kids.end(), [](const xh::WindowNode& a, const xh::WindowNode& b) {
+            return a.geo.y < b.geo.y;
+        });
+        std::vector<Window> ids;
+        for (const xh::WindowNode& n : kids) ids.push_back(n.id);
+        return ids;
+    }
+
+    // Scrolls the edit region with the vertical arrows until `w` is wholly
+    // in sight. Each step waits for the program to move the region, so the
+    // next decision (and the final click) sees where it really is.
+    bool scroll_to(xh::Input& in, Window w) {
+        Window clip = 0, bar = 0;
+        for (const xh::WindowNode& n : xh::descendants(dpy_, top)) {
+            if (n.geo.width > 400 && n.geo.width < 500 && n.geo.height > 300 &&
+                n.geo.height < 370 && !clip)
+                clip = n.id;
+            if (n.geo.width < 30 && n.geo.height > 300 && n.geo.height < 400) bar = n.id;
+        }
+        if (!clip || !bar) return false;
+        for (int i = 0; i < 400; i++) {
+            xh::Geometry g = xh::root_geometry(dpy_, w), c = xh::root_geometry(dpy_, clip);
+            if (g.y >= c.y && g.y + g.height <= c.y + c.height) return true;
+            xh::Geometry b = xh::root_geometry(dpy_, bar);
+            in.click_at(bar, b.width / 2, g.y < c.y ? 4 : b.height - 4);
+            in.sync();
+            if (!xh::eventually(2000, [&] { return xh::root_geometry(dpy_, w).y != g.y; }))
+                return false;
+        }
+        return false;
+    }
+
+    // The deepest viewable window below `w` holding (x, y) of `w`.
+    Window window_at(Window w, int x, int y) {
+        xh::Geometry o = xh::root_geometry(dpy_, w);
+        Window found = 0;
+        int depth = 0;
+        for (const xh::WindowNode& n : xh::descendants(dpy_, w))
+            if (n.geo.viewable && n.depth > depth && o.x + x >= n.geo.x &&
+                o.x + x < n.geo.x + n.geo.width && o.y + y >= n.geo.y &&
+                o.y + y < n.geo.y + n.geo.height) {
+                found = n.id;
+                depth = n.depth;
+            }
+        return found;
+    }
+
+    // Scrolls to the editor of resource `name` (of class `cls`) and clicks it.
+    bool click_editor(xh::Input& in, WidgetClass cls, const char* name, int x = 5, int y = 5) {
+        int row = row_of(cls, name);
+        std::vector<Window> ed = editors();
+        if (row < 0 || static_cast<size_t>(row) >= ed.size()) return false;
+        if (!scroll_to(in, ed[static_cast<size_t>(row)])) return false;
+        in.click_at(ed[static_cast<size_t>(row)], x, y);
+        in.sync();
+        return true;
+    }
+    Window editor(WidgetClass cls, const char* name) {
+        int row = row_of(cls, name);
+        std::vector<Window> ed = editors();
+        return row < 0 || static_cast<size_t>(row) >= ed.size() ? 0 : ed[static_cast<size_t>(row)];
+    }
+
+    bool said(const std::string& text, int ms = 5000) {
+        return xh::eventually(ms, [&] { return app.out().find(text) != std::string::npos; });
+    }
+
+    xh::App app;
+    Window top = 0;
+
+  private:
+    xh::Xvfb* x_;
+    Display* dpy_;
+};
+
+class TavolinX : public xh::XvfbSuite {
+  protected:
+    void SetUp() override { xh::tolerate_vanished_windows(); }
+};
+
+TEST_F(TavolinX, EachMissingTemplateIsNamedAndEndsWithStatusZero) {
+    for (const char* t : {"template.c", "mess_tmpl.c", "template.uil", "mess_tmpl.uil"}) {
+        Tavolin tv(xvfb);
+        ASSERT_TRUE(tv.start({}, std::string("rm template/") + t + " &&"));
+        EXPECT_EQ(tv.app.wait(), 0) << t;
+        EXPECT_EQ(tv.app.out(), std::string("Cannot read or find template/") + t +
+                                    ". Please Install.\n");
+    }
+}
+
+TEST_F(TavolinX, CommandLineIsCheckedOnceTheDisplayIsOpen) {
+    std::string name255(255, 'n'), name256(256, 'n');
+    struct {
+        std::vector<std::string> args;
+        std::string display;
+        int status;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {{"-fx", "file"}, "-", 0, "Only -f option is specified.", ""},
+        {{"-g"}, "-", 0, "Only -f option is specified.", ""},
+        {{"-f"}, "-", 1, "", "tavolin: -f needs a file name of at most 255 characters\n"},
+        {{"-f", name256}, "-", 1, "", "tavolin: -f needs a file name of at most 255 characters\n"},
+        {{}, "", 1, "", "\ntavolin:  Can't open display\n"},
+    };
+    for (const auto& c : cases) {
+        Tavolin tv(xvfb);
+        ASSERT_TRUE(tv.start(c.args, "", c.display));
+        EXPECT_EQ(tv.app.wait(), c.status) << c.args.size();
+        EXPECT_EQ(tv.app.out(), c.out) << c.args.size();
+        EXPECT_EQ(tv.app.err(), c.err) << c.args.size();
+    }
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start({"-f", name255}));
+    EXPECT_TRUE(tv.said("filename = " + name255 + "\n"));
+    EXPECT_TRUE(tv.main_window());
+}
+
+TEST_F(TavolinX, EachSignalSaysExitingAndEndsWithStatusZero) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT}) {
+        Tavolin tv(xvfb);
+        ASSERT_TRUE(tv.start());
+        ASSERT_TRUE(tv.main_window());
+        tv.app.kill(sig);
+        EXPECT_EQ(tv.app.wait(), 0) << sig;
+        std::string out = tv.app.out();
+        ASSERT_GE(out.size(), 12u) << sig;
+        EXPECT_EQ(out.substr(out.size() - 12), "exiting...\n\r") << sig;
+    }
+}
+
+TEST_F(TavolinX, KindListOffersTheTwentyEightKindsAndMakesAPushButton) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    EXPECT_EQ(xh::wm_name(xvfb->dpy(), tv.top), "tavolin");
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(tv.create(in, "Push Button"));
+    std::vector<std::string> names = resource_names(xmPushButtonWidgetClass);
+    EXPECT_EQ(tv.editors().size(), names.size());
+    EXPECT_EQ(names.front(), "unitType");
+    // The button itself stands in the display region.
+    Window region = tv.sized(275, 400);
+    ASSERT_NE(region, 0u);
+    EXPECT_EQ(xh::descendants(xvfb->dpy(), region).size(), 1u);
+}
+
+TEST_F(TavolinX, CallbackSwitchedOnAndAppliedRunsTheRegistry) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(tv.create(in, "Push Button"));
+    int row = row_of(xmPushButtonWidgetClass, "activateCallback");
+    ASSERT_GE(row, 0);
+
+    std::vector<Window> ed = tv.editors();
+    ASSERT_GT(ed.size(), static_cast<size_t>(row));
+    ASSERT_TRUE(tv.scroll_to(in, ed[row]));
+    in.click_at(ed[row], 5, 5);
+    ASSERT_TRUE(tv.said("setting callback value = "));
+    in.click_at(tv.top, 540, 530);  // "Apply Resource Changes"
+    ASSERT_TRUE(tv.said("in call, activateCallback, "));
+    Window region = tv.sized(275, 400);
+    std::vector<xh::WindowNode> kids = xh::descendants(xvfb->dpy(), region);
+    ASSERT_EQ(kids.size(), 1u);
+    in.click_at(kids[0].id, 5, 5);
+    ASSERT_TRUE(tv.said("in process sequence = activateCallback\n"));
+    std::string out = tv.app.out();
+    size_t set = out.find("setting callback value = ");
+    size_t call = out.find("in call, activateCallback, ");
+    size_t fired = out.find("callback activated, client data = activateCallback\n"
+                            "in process sequence = activateCallback\n");
+    EXPECT_LT(set, call);
+    EXPECT_LT(call, fired);
+    EXPECT_NE(fired, std::string::npos) << out;
+    // The value printed when switched on is the one applied.
+    std::string v1 = out.substr(set + 25, out.find('\n', set) - set - 25);
+    std::string v2 = out.substr(call + 27, out.find('\n', call) - call - 27);
+    EXPECT_EQ(v1, v2);
+}
+
+TEST_F(TavolinX, CountAboveItsItemsIsClampedOnApply) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(tv.create(in, "List"));
+    ASSERT_TRUE(tv.click_editor(in, xmListWidgetClass, "items"));
+    in.type("one");
+    ASSERT_TRUE(tv.said("no list....normal packing, str = one\n"));
+    // A click on its border gives the scale the focus; each Right adds one:
+    // five, over a table of one item.
+    Window count = tv.editor(xmListWidgetClass, "itemCount");
+    ASSERT_TRUE(tv.scroll_to(in, count));
+    xh::Geometry g = xh::root_geometry(xvfb->dpy(), count);
+    in.click_at(count, g.width - 3, g.height - 6);
+    for (int i = 0; i < 5; i++) in.chord("Right");
+    in.click_at(tv.top, 540, 530);  // "Apply Resource Changes"
+    ASSERT_TRUE(tv.said("string [0] = one\n")) << tv.app.out();
+    in.click_at(tv.top, 540, 560);  // "Cancel Resource Changes"
+    in.click_at(tv.top, 540, 530);
+    in.sync();
+    XSync(xvfb->dpy(), False);
+    EXPECT_TRUE(tv.main_window());
+    EXPECT_TRUE(tv.app.running()) << tv.app.err();
+}
+
+// Double-clicking the colour list's first entry paints the pixel editor.
+void pick_first_colour(Tavolin& tv, Display* dpy, xh::Input& in, uint32_t want) {
+    ASSERT_TRUE(tv.create(in, "Push Button"));
+    ASSERT_TRUE(tv.click_editor(in, xmPushButtonWidgetClass, "background"));
+    Window colours = xh::find_window_named(dpy, "List O' Colors");
+    ASSERT_NE(colours, 0u);
+    Window list = tv.window_at(colours, 40, 25);
+    ASSERT_NE(list, 0u);
+    in.click_at(list, 20, 8, 1, 2);
+    ASSERT_TRUE(xh::eventually(5000, [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, colours, &a) && a.map_state != IsViewable;
+    }));
+    Window ed = tv.editor(xmPushButtonWidgetClass, "background");
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        xh::Image img = xh::grab_rgb(dpy, ed);
+        return img.width > 10 && img.at(img.width / 2, img.height / 2) == want;
+    }));
+}
+
+TEST_F(TavolinX, ColourNamesComeFromTheFixedDatabasePathFirst) {
+    char tmpl[] = "/tmp/tavolin-rgb.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::ofstream(dir + "/rgb.txt") << "255 0 0\t\tred\n0 0 255\t\tblue\n1 2 3 two words\n";
+    std::ofstream(dir + "/mounts") << dir << "/rgb.txt /usr/lib/X11/rgb.txt\n";
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start({}, "", "-", dir + "/mounts"));
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    pick_first_colour(tv, xvfb->dpy(), in, 0xff0000);
+    EXPECT_EQ(tv.app.out().find("number of available colors exceeded"), std::string::npos);
+    xh::run({"rm", "-rf", dir});
+}
+
+TEST(TavolinDepth8, ColourDialogAllocatesWhatTheColourMapHolds) {
+    xh::tolerate_vanished_windows();
+    xh::Xvfb x;
+    ASSERT_TRUE(x.start({}, "1024x768x8"));
+    Tavolin tv(&x);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(x.display());
+    pick_first_colour(tv, x.dpy(), in, 0xfffafa);  // "snow", the database's first
+    EXPECT_TRUE(tv.app.running());
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "xmotif.h"
+
+#include <X11/Xatom.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "xwin.h"
+
+namespace xh {
+
+namespace {
+
+// Drops any owner of `sel`, so a stale value cannot pass for a new one.
+void clear_selection(Display* dpy, const char* sel) {
+    XSetSelectionOwner(dpy, XInternAtom(dpy, sel, False), None, CurrentTime);
+    XSync(dpy, False);
+}
+
+// Clicks at (x, y) of `w`, sends `chord` and converts `sel`, again until
+// an owner answers: a client that has only just mapped its window may not
+// take the first click yet.
+std::string click_chord_read(Input& in, Display* dpy, Window w, int x, int y,
+                             const char* chord, const char* sel, bool* ok) {
+    clear_selection(dpy, sel);
+    std::string text;
+    bool got = eventually(8000, [&] {
+        in.click_at(w, x, y);
+        in.chord(chord);
+        in.sync();
+        bool r = false;
+        text = read_selection(dpy, sel, "STRING", &r, 500);
+        return r;
+    });
+    if (ok) *ok = got;
+    return text;
+}
+
+}  // namespace
+
+std::string motif_text(Input& in, Display* dpy, Window field, int x, int y, bool* ok) {
+    return click_chord_read(in, dpy, field, x, y, "ctrl+slash", "PRIMARY", ok);
+}
+
+std::string motif_list_item(Input& in, Display* dpy, Window list, int x, int y, bool* ok) {
+    return click_chord_read(in, dpy, list, x, y, "ctrl+Insert", "CLIPBOARD", ok);
+}
+
+std::vector<std::string> font_path_args(const std::string& alias_dir) {
+    std::string fp = "built-ins,/usr/share/fonts/X11/misc,/usr/share/fonts/X11/75dpi";
+    if (!alias_dir.empty()) fp += "," + alias_dir;
+    return {"-fp", fp};
+}
+
+Image grab_rgb(Display* dpy, Window w) {
+    Image img = grab(dpy, w);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a) || a.depth >= 24) return img;
+    Colormap cm = a.colormap ? a.colormap : DefaultColormap(dpy, DefaultScreen(dpy));
+    // grab() hands index values through as they are; map each distinct one.
+    std::vector<XColor> cells(static_cast<size_t>(1) << a.depth);
+    for (size_t i = 0; i < cells.size(); i++) cells[i].pixel = i;
+    XQueryColors(dpy, cm, cells.data(), static_cast<int>(cells.size()));
+    for (uint32_t& p : img.pixels) {
+        const XColor& c = cells[p & (cells.size() - 1)];
+        p = (c.red >> 8) << 16 | (c.green >> 8) << 8 | (c.blue >> 8);
+    }
+    return img;
+}
+
+Window find_client(Display* dpy, const char* cls, int timeout_ms) {
+    Window found = 0;
+    eventually(timeout_ms, [&] {
+        XSync(dpy, False);
+        for (const WindowNode& n : descendants(dpy, DefaultRootWindow(dpy))) {
+            if (!n.geo.viewable || wm_class(dpy, n.id).second != cls) continue;
+            found = n.id;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+namespace {
+int (*previous_handler)(Display*, XErrorEvent*) = nullptr;
+int on_x_error(Display* dpy, XErrorEvent* e) {
+    if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch)
+        return 0;
+    return previous_handler ? previous_handler(dpy, e) : 0;
+}
+}  // namespace
+
+void tolerate_vanished_windows() {
+    auto old = XSetErrorHandler(on_x_error);
+    if (old != on_x_error) previous_handler = old;
+}
+
+Mwm::~Mwm() {
+    if (child_.running()) {
+        child_.kill(SIGTERM);
+        if (child_.wait(2000) < 0) child_.kill(SIGKILL);
+    }
+    child_.wait(2000);
+    if (!dir_.empty()) run({"rm", "-rf", dir_});
+}
+
+bool Mwm::start(const std::string& display, const std::string& mwmrc) {
+    const char* tmp = getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/xh-mwm.XXXXXX";
+    if (!mkdtemp(&tmpl[0])) return false;
+    dir_ = tmpl;
+    if (!mwmrc.empty()) std::ofstream(dir_ + "/.mwmrc") << mwmrc;
+    Spawn s;
+    s.argv = {"mwm"};
+    s.cwd = dir_;
+    s.err_path = dir_ + "/stderr";
+    s.out_path = dir_ + "/stdout";
+    s.env = {"DISPLAY=" + display, "HOME=" + dir_, "LC_ALL=C", "-XENVIRONMENT",
+             "-XAPPLRESDIR", "-XUSERFILESEARCHPATH"};
+    if (!child_.spawn(s)) return false;
+    // The manager announces itself on the root window once it runs.
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return false;
+    bool up = eventually(10000, [&] {
+        return child_.running() &&
+               get_property(dpy, DefaultRootWindow(dpy), "_MOTIF_WM_INFO").type != None;
+    });
+    XCloseDisplay(dpy);
+    return up;
+}
+
+bool Mwm::managed(Display* dpy, Window w, int timeout_ms) {
+    return eventually(timeout_ms,
+                      [&] { return get_property(dpy, w, "WM_STATE").type != None; });
+}
+
+}  // namespace xh
