@@ -156,7 +156,9 @@ TEST_F(DirMgrTest, LinksCarryTheirTypeAndFlags) {
     }
     ASSERT_TRUE(DirectoryMgrSeekName(dm, "tofile"));
     EXPECT_EQ(DirectoryMgrCurrent(dm)->own.size, 1) << "the link itself";
-    EXPECT_EQ(dm->stream.path, std::string(realpath(dir.c_str(), nullptr)) + "/");
+    char* real = realpath(dir.c_str(), nullptr);
+    EXPECT_EQ(dm->stream.path, std::string(real) + "/");
+    std::free(real);
     DirectoryMgrDestroy(dm);
 }
 
