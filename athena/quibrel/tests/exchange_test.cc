@@ -16,6 +16,14 @@
 #include "xvfb_suite.h"
 #include "xwin.h"
 
+// What the toolkit allocates once per display and shell and keeps. The
+// names are found only through full stacks: the toolkit has no frame
+// pointers for the fast unwinder.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:_XawImInitialize\nleak:_XtAppCreateShell\nleak:XtOpenDisplay\n";
+}
+
 namespace quibrel {
 namespace {
 

@@ -1,0 +1,93 @@
+#include "ed.h"
+
+#include <locale.h>
+#include <regex.h>
+
+namespace classicre {
+
+struct EdRegex {
+    regex_t re;
+};
+
+namespace {
+
+// Runs under the C locale: under a UTF-8 locale "." would miss a byte that
+// is not a whole character.
+class CLocale {
+  public:
+    CLocale() {
+        static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+        old_ = uselocale(c);
+    }
+    ~CLocale() { uselocale(old_); }
+
+  private:
+    locale_t old_;
+};
+
+// Whether a bracket expression of `s` runs to the end. The C library reports
+// that as a collation fault; ed reports it as the bracket imbalance it is.
+bool open_bracket(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\') {
+            ++i;
+        } else if (s[i] == '[') {
+            size_t j = i + 1;
+            if (j < s.size() && s[j] == '^') ++j;
+            if (j < s.size() && s[j] == ']') ++j;
+            for (; j < s.size() && s[j] != ']'; ++j) {
+                if (s[j] == '[' && j + 1 < s.size() && (s[j + 1] == ':' || s[j + 1] == '.' || s[j + 1] == '=')) {
+                    size_t end = s.find(std::string(1, s[j + 1]) + "]", j + 2);
+                    if (end == std::string::npos) return true;
+                    j = end + 1;
+                }
+            }
+            if (j >= s.size()) return true;
+            i = j;
+        }
+    }
+    return false;
+}
+
+int ed_error(int posix, const std::string& text) {
+    if (posix != REG_EBRACK && open_bracket(text)) return kEdBracket;
+    switch (posix) {
+        case REG_EBRACK: return kEdBracket;
+        case REG_EPAREN: return kEdParen;
+        case REG_EBRACE: return kEdBrace;
+        case REG_BADBR: return kEdBadBrace;
+        case REG_ESUBREG: return kEdSubReg;
+        case REG_ERANGE: return kEdRange;
+        case REG_ESPACE: return kEdSpace;
+        default: return kEdOther;
+    }
+}
+
+}  // namespace
+
+int ed_compile(const std::string& text, EdRegex** out) {
+    *out = nullptr;
+    CLocale c;
+    EdRegex* r = new EdRegex;
+    int rc = regcomp(&r->re, text.c_str(), 0);
+    if (rc != 0) {
+        delete r;
+        return ed_error(rc, text);
+    }
+    *out = r;
+    return 0;
+}
+
+bool ed_advance(const char* s, const EdRegex* re) {
+    CLocale c;
+    regmatch_t m;
+    return regexec(&re->re, s, 1, &m, 0) == 0 && m.rm_so == 0;
+}
+
+void ed_free(EdRegex* re) {
+    if (!re) return;
+    regfree(&re->re);
+    delete re;
+}
+
+}  // namespace classicre
