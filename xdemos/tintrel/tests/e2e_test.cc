@@ -86,6 +86,7 @@ class TintrelX : public ::testing::TestWithParam<int> {
         o.argv = argv;
         o.display = server().display();
         o.mounts_file = mounts;
+        o.env = env_;
         return app.start(o);
     }
     bool start_with_fixture(xh::App &app, std::vector<std::string> argv) {
@@ -123,7 +124,21 @@ class TintrelX : public ::testing::TestWithParam<int> {
     bool waits(const std::function<bool()> &f) { return xh::eventually(5000, f); }
 
     static inline std::map<int, xh::Xvfb *> servers;
+    // The viewable swatches of the window, once there are `want`.
+    int swatch_count(Window w, int want) {
+        int n = 0;
+        waits([&] {
+            n = 0;
+            for (const xh::WindowNode &c : xh::descendants(dpy(), w))
+                if (c.depth == 1 && c.geo.viewable && c.geo.width > 16)
+                    ++n;
+            return n == want;
+        });
+        return n;
+    }
+
     std::string dir_;
+    std::vector<std::string> env_;
     std::vector<tintrel::ColorEntry> table_;
     Window win_ = 0;
     const Layout l64_ = tintrel::make_layout(750, 750, 64);
@@ -292,6 +307,43 @@ TEST_P(TintrelX, AMissingOrEmptyDatabaseEndsWithItsMessage) {
     ASSERT_TRUE(start(empty, {}, &nothing));
     EXPECT_EQ(empty.wait(), 1);
     EXPECT_EQ(empty.err(), "No colors in /usr/X5/lib/X11/rgb.txt\n");
+}
+
+TEST_P(TintrelX, ResourcesComeFromTheServerElseFromXdefaultsUnderTheCommandLine) {
+    const std::string home = dir_ + "/home";
+    xh::run({"mkdir", "-p", home});
+    std::ofstream(home + "/.Xdefaults")
+        << "tintrel.show: 8\nTintrel.Title: fromfile\nother.show: 2\n";
+    env_ = {"HOME=" + home};
+    static const std::string db = fixture_db();
+    struct Row {
+        const char *server; // RESOURCE_MANAGER, or null for none
+        std::vector<std::string> args;
+        const char *cls;
+        int swatches;
+    } rows[] = {
+        {nullptr, {}, "fromfile", 8},
+        {nullptr, {"-show", "12"}, "fromfile", 12},
+        {nullptr, {"-name", "other"}, "fromfile", 2}, // the class line still matches
+        {"tintrel.show: 4\n", {}, "tintrel", 4},
+        {"Tintrel.Show: 6\n", {"-title", "cl"}, "cl", 6},
+    };
+    Window root = DefaultRootWindow(dpy());
+    for (const Row &r : rows) {
+        if (r.server)
+            xh::set_string_property(dpy(), root, "RESOURCE_MANAGER", r.server);
+        else
+            xh::delete_property(dpy(), root, "RESOURCE_MANAGER");
+        XSync(dpy(), False);
+        xh::App app;
+        ASSERT_TRUE(start(app, r.args, &db));
+        Window w = xh::find_window(dpy(), r.cls);
+        ASSERT_NE(w, 0u) << r.cls << " " << app.err();
+        EXPECT_EQ(swatch_count(w, r.swatches), r.swatches) << r.cls;
+        app.kill(SIGTERM);
+        app.wait();
+    }
+    xh::delete_property(dpy(), root, "RESOURCE_MANAGER");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depth, TintrelX, ::testing::Values(8, 24),
