@@ -398,6 +398,8 @@ int main(int argc, char **argv) {
         die(v.error);
     if (v["help"] == "on" || !cl.rest.empty()) {
         std::fputs(tintrel::help_text(prog).c_str(), stderr);
+        XCloseDisplay(b.dpy);
+        XrmDestroyDatabase(db);
         return 0;
     }
     b.scr = DefaultScreen(b.dpy);
