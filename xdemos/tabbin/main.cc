@@ -214,6 +214,10 @@ int main(int argc, char **argv) {
         sigsuspend(&waiting);
         handle_events(a);
     }
+    for (int i = 0; i < tabbin::kCatCount; ++i) {
+        XFreeGC(a.dpy, a.gcs[i]);
+        XFreePixmap(a.dpy, a.pixmaps[i]);
+    }
     XCloseDisplay(a.dpy);
     return 0;
 }

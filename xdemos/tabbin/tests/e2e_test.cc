@@ -8,6 +8,7 @@
 
 #include "launch.h"
 #include "pictures.h"
+#include "rgbgrab.h"
 #include "xinput.h"
 #include "xvfb_suite.h"
 #include "xwin.h"
@@ -117,20 +118,25 @@ TEST_F(TabbinX, DefaultsNameTheWindowAfterTheProgramInTheNormalState) {
     EXPECT_EQ(app.wait(), 0);
 }
 
-TEST_F(TabbinX, TheCatRunsToTheWarpedPointerAndFallsAsleep) {
+// With a short tick the cat is seen running toward the pointer with the
+// running pictures and then asleep where the pointer rests.
+void chase(xh::Xvfb &x) {
+    Display *dpy = x.dpy();
     xh::App app;
-    ASSERT_TRUE(app.start(
-        on_display({"tabbin", "-title", "Chase", "-time", "20000", "-geometry", "+500+300"})));
-    Window w = xh::find_window_named(dpy(), "Chase");
+    xh::AppOptions o;
+    o.argv = {"tabbin", "-title", "Chase", "-time", "20000", "-geometry", "+500+300"};
+    o.display = x.display();
+    ASSERT_TRUE(app.start(o));
+    Window w = xh::find_window_named(dpy, "Chase");
     ASSERT_NE(w, 0u) << app.err();
-    xh::Input in(xvfb->display());
+    xh::Input in(x.display());
     in.move_to(w, 40, 40); // the cat ends with its bottom middle there: at (24, 8)
 
     std::set<int> frames;
     Seen first, last;
     bool running_between = false;
     xh::eventually(8000, [&] {
-        Seen s = find_cat(xh::grab(dpy(), w));
+        Seen s = find_cat(xh::grab_rgb(dpy, w));
         if (s.frame < 0)
             return false;
         if (first.frame < 0)
@@ -150,6 +156,16 @@ TEST_F(TabbinX, TheCatRunsToTheWarpedPointerAndFallsAsleep) {
     EXPECT_EQ(last.y, 8);
     in.chord("alt+q");
     EXPECT_EQ(app.wait(), 0);
+}
+
+TEST_F(TabbinX, TheCatRunsToTheWarpedPointerAndFallsAsleep) {
+    chase(*xvfb);
+}
+
+TEST(TabbinDepth8, TheCatRunsAndSleepsOnAPseudoColorScreenToo) {
+    xh::Xvfb x;
+    ASSERT_TRUE(x.start({}, "1024x768x8"));
+    chase(x);
 }
 
 TEST_F(TabbinX, ADisplayThatCannotBeOpenedIsNamed) {

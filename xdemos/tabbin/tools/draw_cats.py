@@ -212,8 +212,8 @@ def scratch_bottom(phase):
 
 
 def cat_pictures():
-    up_left = math.radians(-40)
-    down_left = math.radians(40)
+    up_left = math.radians(40)
+    down_left = math.radians(-40)
     pics = [Pic(),                                          # 0 blank
             sitting(), sitting(paw="face"),                # 1 rest, 2 wash
             sitting(leg=0, whiskers=False), sitting(leg=1, whiskers=False),  # 3, 4 scratch
@@ -230,10 +230,10 @@ def cat_pictures():
             side(0, down_left, True), side(1, down_left, True),  # 23, 24 down-right
             scratch_top(0), scratch_top(1),                # 25, 26 top wall
             scratch_bottom(0), scratch_bottom(1),          # 27, 28 bottom wall
-            side(0, math.radians(-60), climbing=True),     # 29, 30 left wall
-            side(1, math.radians(-60), climbing=True),
-            side(0, math.radians(-60), True, True),        # 31, 32 right wall
-            side(1, math.radians(-60), True, True)]
+            side(0, math.radians(60), climbing=True),     # 29, 30 left wall
+            side(1, math.radians(60), climbing=True),
+            side(0, math.radians(60), True, True),        # 31, 32 right wall
+            side(1, math.radians(60), True, True)]
     return pics
 
 
