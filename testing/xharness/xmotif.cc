@@ -55,22 +55,6 @@ std::vector<std::string> font_path_args(const std::string& alias_dir) {
     return {"-fp", fp};
 }
 
-Image grab_rgb(Display* dpy, Window w) {
-    Image img = grab(dpy, w);
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy, w, &a) || a.depth >= 24) return img;
-    Colormap cm = a.colormap ? a.colormap : DefaultColormap(dpy, DefaultScreen(dpy));
-    // grab() hands index values through as they are; map each distinct one.
-    std::vector<XColor> cells(static_cast<size_t>(1) << a.depth);
-    for (size_t i = 0; i < cells.size(); i++) cells[i].pixel = i;
-    XQueryColors(dpy, cm, cells.data(), static_cast<int>(cells.size()));
-    for (uint32_t& p : img.pixels) {
-        const XColor& c = cells[p & (cells.size() - 1)];
-        p = (c.red >> 8) << 16 | (c.green >> 8) << 8 | (c.blue >> 8);
-    }
-    return img;
-}
-
 Window find_client(Display* dpy, const char* cls, int timeout_ms) {
     Window found = 0;
     eventually(timeout_ms, [&] {

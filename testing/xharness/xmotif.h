@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rgbgrab.h"
 #include "xharness.h"
 #include "xinput.h"
 
@@ -26,10 +27,6 @@ std::string motif_list_item(Input& in, Display* dpy, Window list, int x, int y,
 // Server arguments for a font path of the built-in fonts, misc and 75dpi,
 // and `alias_dir` (a folder with fonts.alias or fonts.dir) when given.
 std::vector<std::string> font_path_args(const std::string& alias_dir = "");
-
-// `w`'s contents as 0xRRGGBB at any depth: below 24 each pixel is a colour
-// map index, looked up in the default colour map.
-Image grab_rgb(Display* dpy, Window w);
 
 // Like find_window, but also inside a window manager's frames: the first
 // viewable window of class `cls` at any depth below the root.
