@@ -73,7 +73,6 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
     }
     if (!s.unit) s.unit = s.block;
     if (s.words.empty()) return usage();
-    if (s.F) msg.fatal("-F", "Not supported in this version");
     bool writing = s.mode == 'o' || s.mode == 'O';
     if (s.mode == 'p') {
         ArcBuf none(nullptr, msg, s.block, 0);  // -p has no archive
@@ -92,10 +91,13 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);  // no SA_RESTART: a blocked read returns
 
-    ArcBuf buf(ses.device(), msg, s.block, bufsize, s.volsize);
+    // Writing volumes with -F is the session's: the buffer is one volume.
+    bool volumes = s.F && writing;
+    ArcBuf buf(ses.device(), msg, s.block, bufsize, volumes ? 0 : s.volsize);
     ses.buf = &buf;
     if (s.f && writing) ses.use_writer_child(buf);
-    ses.open();
+    if (volumes) ses.use_volume_mode(buf);
+    else ses.open();
     buf.poll = poll_interrupt;
     buf.next_volume = [&](const char* reason) { ses.next_volume(reason); };
     buf.stop_at_end = s.mode == 'I';
