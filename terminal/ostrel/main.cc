@@ -117,7 +117,9 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
         for (const LinkEntry* e : r.links.unseen()) msg.error(e->names[0], "Unseen link(s)");
     ses.close();
     finish(msg, s, buf.count(), std::time(nullptr) - r.start - ses.waited, ses.waited,
-           writing ? "written" : "read", s.mode == 't' || (writing && ses.stdio()));
+           writing ? "written" : "read",
+           // -I's copy is on the standard output: the line must not join it.
+           s.mode == 't' || s.mode == 'I' || (writing && ses.stdio()));
     return 0;
 }
 

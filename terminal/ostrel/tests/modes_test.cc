@@ -72,10 +72,11 @@ TEST(OstrelRaw, CopyInAndOutAreByteForByte) {
     std::string data;
     for (int i = 0; i < 3000; i++) data += std::to_string(i * 7919) + ",";
     spit(tmp / "blob", data);
-    Ran r = sh(tmp.path, "$OSTREL -O -b 1k arc < blob && $OSTREL -I arc > back && cat blob | $OSTREL -O - > piped");
+    Ran r = sh(tmp.path, "$OSTREL -O -b 1k arc < blob && $OSTREL -Iz arc > back && cat blob | $OSTREL -O - > piped");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(tmp / "arc"), data) << "no trailer is added";
-    EXPECT_EQ(slurp(tmp / "back"), data);
+    EXPECT_EQ(slurp(tmp / "back"), data) << "the statistics stay off the copy";
+    EXPECT_NE(r.err.find(" bytes read in "), std::string::npos) << r.err;
     EXPECT_EQ(slurp(tmp / "piped"), data);
 }
 
