@@ -1,14 +1,10 @@
 // ostrel: writes, reads and lists cpio archives.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "buffer.h"
 #include "members.h"
@@ -145,8 +141,6 @@ int pass_mode(Run& r, uid_t uid, Messages& msg, Settings& s) {
     r.start = std::time(nullptr);
     r.uid = uid;
     pass_files(r, s.words);
-    if (s.u)
-        for (const LinkEntry* e : r.links.unseen()) msg.error(e->names[0], "Unseen link(s)");
     finish(msg, s, r.passed, std::time(nullptr) - r.start, 0, "transferred", false);
     return 0;
 }

@@ -371,3 +371,16 @@ TEST(OstrelVolumeMode, FailedVerifyOffersTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OstrelPass, UnseenLinksAreReportedPerDirectory) {
+    TmpDir tmp;
+    mkdir((tmp / "d1").c_str(), 0755);
+    spit(tmp / "a", "x");
+    link((tmp / "a").c_str(), (tmp / "b").c_str());
+    Ran r = sh(tmp.path, "echo a | $OSTREL -pu d1");
+    EXPECT_EQ(r.err, "ostrel: \"d1/a\": Unseen link(s)\n");
+}
+
+}  // namespace
