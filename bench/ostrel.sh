@@ -30,6 +30,20 @@ measure() {
 
 ratio() { echo "scale=2; $1 / $2" | bc; }
 
+# pass NAME TREE: -p beside cpio -p into a fresh directory.
+pass() {
+    local name=$1 tree=$2
+    (cd "$tree" && find . -depth -print >"$tmp/names")
+    echo "== $name, pass-through"
+    rm -rf "$tmp/p" && mkdir "$tmp/p"
+    measure "ostrel pass" "$tmp/names" "$tree" "$OSTREL" -p "$tmp/p"
+    local o; o=$(cat "$tmp/last")
+    rm -rf "$tmp/p" && mkdir "$tmp/p"
+    measure "cpio pass" "$tmp/names" "$tree" cpio -pdm --quiet "$tmp/p"
+    echo "   pass: ostrel/cpio wall time $(ratio "$o" "$(cat "$tmp/last")")"
+    rm -rf "$tmp/p"
+}
+
 # compare NAME TREE: create, list and extract with both programs.
 compare() {
     local name=$1 tree=$2
@@ -72,6 +86,7 @@ mkdir "$tmp/small"
     for ((f = 0; f < SMALL / 100; f++)); do printf 'file %d %d\n' $d $f >"d$d/f$f"; done
 done)
 compare "$SMALL small files" "$tmp/small"
+pass "$SMALL small files" "$tmp/small"
 rm -rf "$tmp/small"
 
 mkdir "$tmp/large"
@@ -79,7 +94,21 @@ for ((i = 0; i < 8; i++)); do
     head -c $((LARGE_MIB * 1048576 / 8)) /dev/urandom >"$tmp/large/big$i"
 done
 compare "$LARGE_MIB MiB in 8 large files" "$tmp/large"
+pass "$LARGE_MIB MiB in 8 large files" "$tmp/large"
 rm -rf "$tmp/large"
+
+# -f: a producer busy compressing its members (-Z) writing into a consumer
+# that is itself slow (gzip -9 through a command archive). With the writer
+# child the run should take about the longer of the two, not their sum.
+mkdir "$tmp/text"
+for ((i = 0; i < 40; i++)); do seq $((i * 100000)) $((i * 100000 + 150000)) >"$tmp/text/file$i"; done
+(cd "$tmp/text" && ls >"$tmp/names")
+echo "== writer child overlap (40 files of 1 MiB, -Z, into gzip -9)"
+measure "producer alone" "$tmp/names" "$tmp/text" "$OSTREL" -oZ -c 64 "$tmp/z.arc"
+measure "consumer alone" "$tmp/z.arc" "$tmp" gzip -9 -c
+measure "ostrel -oZ" "$tmp/names" "$tmp/text" "$OSTREL" -oZ -c 64 '!gzip -9 -c >/dev/null'
+measure "ostrel -oZf" "$tmp/names" "$tmp/text" "$OSTREL" -oZf -c 64 '!gzip -9 -c >/dev/null'
+rm -rf "$tmp/text" "$tmp/z.arc"
 
 for pairs in 10000 100000; do
     mkdir "$tmp/links"

@@ -1,14 +1,10 @@
 // ostrel: writes, reads and lists cpio archives.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "buffer.h"
 #include "members.h"
@@ -73,7 +69,6 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
     }
     if (!s.unit) s.unit = s.block;
     if (s.words.empty()) return usage();
-    if (s.F) msg.fatal("-F", "Not supported in this version");
     bool writing = s.mode == 'o' || s.mode == 'O';
     if (s.mode == 'p') {
         ArcBuf none(nullptr, msg, s.block, 0);  // -p has no archive
@@ -92,10 +87,13 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);  // no SA_RESTART: a blocked read returns
 
-    ArcBuf buf(ses.device(), msg, s.block, bufsize, s.volsize);
+    // Writing volumes with -F is the session's: the buffer is one volume.
+    bool volumes = s.F && writing;
+    ArcBuf buf(ses.device(), msg, s.block, bufsize, volumes ? 0 : s.volsize);
     ses.buf = &buf;
     if (s.f && writing) ses.use_writer_child(buf);
-    ses.open();
+    if (volumes) ses.use_volume_mode(buf);
+    else ses.open();
     buf.poll = poll_interrupt;
     buf.next_volume = [&](const char* reason) { ses.next_volume(reason); };
     buf.stop_at_end = s.mode == 'I';
@@ -115,7 +113,9 @@ int run(int argc, char** argv, Messages& msg, Settings& s) {
         for (const LinkEntry* e : r.links.unseen()) msg.error(e->names[0], "Unseen link(s)");
     ses.close();
     finish(msg, s, buf.count(), std::time(nullptr) - r.start - ses.waited, ses.waited,
-           writing ? "written" : "read", s.mode == 't' || (writing && ses.stdio()));
+           writing ? "written" : "read",
+           // -I's copy is on the standard output: the line must not join it.
+           s.mode == 't' || s.mode == 'I' || (writing && ses.stdio()));
     return 0;
 }
 
@@ -141,8 +141,6 @@ int pass_mode(Run& r, uid_t uid, Messages& msg, Settings& s) {
     r.start = std::time(nullptr);
     r.uid = uid;
     pass_files(r, s.words);
-    if (s.u)
-        for (const LinkEntry* e : r.links.unseen()) msg.error(e->names[0], "Unseen link(s)");
     finish(msg, s, r.passed, std::time(nullptr) - r.start, 0, "transferred", false);
     return 0;
 }

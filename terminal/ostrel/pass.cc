@@ -99,6 +99,9 @@ void pass_files(Run& r, const std::vector<std::string>& dirs) {
     }
     for (size_t i = r.dir_times.size(); i-- > 0;)
         set_times(r.dir_times[i].first, r.dir_times[i].second);
+    if (r.s.u)
+        for (LinkTable& t : tables)
+            for (const LinkEntry* e : t.unseen()) r.msg.error(e->names[0], "Unseen link(s)");
 }
 
 }  // namespace ostrel

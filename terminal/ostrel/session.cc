@@ -212,6 +212,7 @@ bool Session::write_all(const uint8_t* data, size_t n, bool in_child) {
 }
 
 void Session::outflush(const uint8_t* data, size_t n, bool final) {
+    if (volume_mode_) return volume_flush(data, n, final);
     outwait();
     if (n) {
         pid_t pid = kids.start("outflush()", true, s_.F);
@@ -231,6 +232,114 @@ void Session::outwait() {
     pid_t p = writer_;
     writer_ = 0;
     if (kids.wait(p, "outwait()") != 0) msg_.fatal(name.path, "Child error");
+}
+
+void Session::use_volume_mode(ArcBuf& b) {
+    volume_mode_ = true;
+    if (!b.writer) {
+        b.writer = [this](const uint8_t* data, size_t n, bool final) {
+            volume_flush(data, n, final);
+        };
+    }
+}
+
+// One whole volume, by the writer child with -f.
+bool Session::write_volume(const uint8_t* data, size_t n) {
+    std::fputs("Writing the disk...\n", stderr);
+    if (!s_.f) return write_all(data, n, true);
+    pid_t pid = kids.start("outflush()", true, true);
+    if (pid == 0) {
+        if (nice(-40) == -1) {
+        }
+        _exit(write_all(data, n, true) ? 0 : 1);
+    }
+    if (pid < 0) return write_all(data, n, true);
+    return kids.wait(pid, "outwait()") == 0;
+}
+
+bool Session::verify(const uint8_t* data, size_t n) {
+    if (name.kind == A_COMMAND || name.kind == A_REMOTE) {
+        msg_.error("Can't verify a piped command", "");
+        return true;
+    }
+    size_t block = buf ? buf->block() : 5120;
+    std::vector<uint8_t> back;
+    try {
+        back.resize(block);
+    } catch (const std::bad_alloc&) {
+        msg_.fatal(name.path, "Cannot allocate Verify I/O buffer");
+    }
+    close();
+    bool was = writing_;
+    writing_ = false;
+    bool opened = try_open();
+    writing_ = was;
+    if (!opened) {
+        msg_.error(name.path, "re-open for verify failed");
+        return false;
+    }
+    std::fputs("Verifying...\n", stderr);
+    bool ok = true;
+    for (size_t at = 0; ok && at < n; at += block) {
+        size_t want = std::min(block, n - at);
+        ssize_t got = dev_.read(back.data(), want);
+        if (got != static_cast<ssize_t>(want)) {
+            msg_.error(name.path, "Read returned short");
+            std::fprintf(stderr, "Read %d wanted %d bytes\n", static_cast<int>(got),
+                         static_cast<int>(want));
+            ok = false;
+        } else if (std::memcmp(back.data(), data + at, want) != 0) {
+            msg_.error(name.path, "Verify failed");
+            ok = false;
+        }
+    }
+    close();
+    return ok;
+}
+
+void Session::failure_menu(const char* what, const uint8_t* data, size_t n) {
+    time_t began = std::time(nullptr);
+    char menu[1024];
+    std::snprintf(menu, sizeof menu,
+                  "%s: %s of disk %u has FAILED (try option #3 first)!\a\n\tEnter 1 to RETRY this "
+                  "disk\n\tEnter 2 to REFORMAT this disk\n\a\tEnter 3 to REFORMAT AND THEN RETRY "
+                  "this disk if the format works\n%s",
+                  msg_.prog.c_str(), what, msg_.volume,
+                  s_.q ? "" : "\tEnter \"quit\" to ABORT the backup\n\a");
+    for (;;) {
+        std::string a = ask(menu);
+        if (a == "quit") msg_.fatal(name.path, "Quiting during a verify");
+        if (a == "2" || a == "3") {
+            int st = std::system(s_.format_cmd.c_str());
+            bool formatted = st == 0;
+            std::fputs(formatted ? "Format successful!\n" : "Format failed!\n", stderr);
+            if (a == "2" || !formatted) continue;
+        } else if (a != "1") {
+            continue;
+        }
+        close();
+        if (!try_open()) continue;
+        bool ok = write_volume(data, n);
+        waited += std::time(nullptr) - began;
+        if (!ok) return failure_menu("Writing", data, n);
+        if (s_.K && !verify(data, n)) return failure_menu("Verify", data, n);
+        return;
+    }
+}
+
+void Session::volume_flush(const uint8_t* data, size_t n, bool final) {
+    if (n == 0 && final) return;  // the last volume was full to its end
+    if (!try_open()) {
+        msg_.error(name.path, sys_text(errno));
+        failure_menu("Writing", data, n);
+        close();
+        if (!final) next_volume("Disk's output limit reached (disk one)");
+        return;
+    }
+    if (!write_volume(data, n)) failure_menu("Writing", data, n);
+    else if (s_.K && !verify(data, n)) failure_menu("Verify", data, n);
+    close();
+    if (!final) next_volume("Disk's output limit reached");
 }
 
 }  // namespace ostrel

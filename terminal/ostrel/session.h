@@ -50,6 +50,9 @@ class Session {
     // -f: the buffer in shared memory of two halves, each full one written
     // by a child of its own while the next is filled.
     void use_writer_child(ArcBuf& b);
+    // -F: each full buffer is one volume, opened afresh, written whole and,
+    // with -K, read back and compared; failures go to the failure menu.
+    void use_volume_mode(ArcBuf& b);
     void outwait();
     int64_t waited = 0;
     ArcBuf* buf = nullptr;
@@ -64,6 +67,11 @@ class Session {
     pid_t child_ = 0;
     pid_t writer_ = 0;
     void outflush(const uint8_t* data, size_t n, bool final);
+    void volume_flush(const uint8_t* data, size_t n, bool final);
+    bool write_volume(const uint8_t* data, size_t n);
+    bool verify(const uint8_t* data, size_t n);
+    void failure_menu(const char* what, const uint8_t* data, size_t n);
+    bool volume_mode_ = false;
     bool write_all(const uint8_t* data, size_t n, bool in_child);
     FdDevice dev_{-1};
 };

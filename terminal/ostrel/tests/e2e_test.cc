@@ -137,6 +137,11 @@ TEST(OstrelArchive, OneMemberByteLayout) {
     EXPECT_EQ(trailer, "070707" + std::string(30, '0') + "000001" + std::string(17, '0') +
                            "000013" + "00000011532" + std::string("TRAILER!!!\0", 11));
     EXPECT_EQ(arc.find_first_not_of('\0', 166), std::string::npos) << "only zeros follow";
+    // The trailer unit: "x" counts the block size set before it.
+    Ran e = sh(tmp.path, "echo a | $OSTREL -o -e 1b arc512 && echo a | $OSTREL -o -b 1k -e 3x arc3k");
+    ASSERT_EQ(e.status, 0) << e.err;
+    EXPECT_EQ(slurp(tmp / "arc512").size(), 512u);
+    EXPECT_EQ(slurp(tmp / "arc3k").size(), 3072u);
 }
 
 TEST(OstrelArchive, HardLinksWithAndWithoutSeparateData) {

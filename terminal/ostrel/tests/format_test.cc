@@ -9,6 +9,8 @@
 #include "linktab.h"
 #include "members.h"
 #include "options.h"
+#include "child.h"
+#include "session.h"
 
 using namespace ostrel;
 using ostrel_test::Hdr;
@@ -347,6 +349,31 @@ TEST(OstrelDevices, OldMajorMinorForm) {
     rdev_to_field(makedev(1, 256), fits);
     EXPECT_FALSE(fits);
     EXPECT_EQ(rdev_from_field(0x0801), makedev(8, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OstrelChildren, ForkPausesGrowAndStayAtTheLast) {
+    std::vector<unsigned> got;
+    for (int retry = 1; retry <= 14; retry++) got.push_back(fork_pause(retry));
+    EXPECT_EQ(got, (std::vector<unsigned>{1, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 144, 144}));
+}
+
+TEST(OstrelArchiveNames, FilesCommandsAndRemotes) {
+    ArchiveName a = classify_archive("tape:/dev/rmt0", "ostrel", true, 5120, 1);
+    EXPECT_EQ(a.kind, A_REMOTE);
+    EXPECT_EQ(a.argv, (std::vector<std::string>{"rsh", "tape", "ostrel", "-O", "-b", "5120", "-c",
+                                                "1", "/dev/rmt0"}));
+    a = classify_archive("tape=other:/dev/rmt0", "ostrel", false, 10240, 4);
+    EXPECT_EQ(a.argv, (std::vector<std::string>{"rsh", "tape", "other", "-I", "-b", "10240", "-c",
+                                                "4", "/dev/rmt0"}));
+    a = classify_archive("h:it's; rm -rf x", "ostrel", false, 1, 1);
+    EXPECT_EQ(a.argv.back(), "'it'\\''s; rm -rf x'");
+    EXPECT_EQ(classify_archive("!gzip > a:b", "ostrel", true, 1, 1).kind, A_COMMAND);
+    EXPECT_EQ(classify_archive("-", "ostrel", true, 1, 1).kind, A_STDIO);
+    EXPECT_EQ(classify_archive("plain/file", "ostrel", true, 1, 1).kind, A_FILE);
 }
 
 }  // namespace

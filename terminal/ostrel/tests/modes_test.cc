@@ -72,10 +72,11 @@ TEST(OstrelRaw, CopyInAndOutAreByteForByte) {
     std::string data;
     for (int i = 0; i < 3000; i++) data += std::to_string(i * 7919) + ",";
     spit(tmp / "blob", data);
-    Ran r = sh(tmp.path, "$OSTREL -O -b 1k arc < blob && $OSTREL -I arc > back && cat blob | $OSTREL -O - > piped");
+    Ran r = sh(tmp.path, "$OSTREL -O -b 1k arc < blob && $OSTREL -Iz arc > back && cat blob | $OSTREL -O - > piped");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(slurp(tmp / "arc"), data) << "no trailer is added";
-    EXPECT_EQ(slurp(tmp / "back"), data);
+    EXPECT_EQ(slurp(tmp / "back"), data) << "the statistics stay off the copy";
+    EXPECT_NE(r.err.find(" bytes read in "), std::string::npos) << r.err;
     EXPECT_EQ(slurp(tmp / "piped"), data);
 }
 
@@ -309,6 +310,77 @@ TEST(OstrelCompress, MembersRoundTripAndOnlyOwnOnesAreUncompressed) {
     sh(tmp.path, "rm -rf dst && mkdir dst");
     sh(tmp / "dst", "$OSTREL -i ../arc");
     EXPECT_EQ(sh(tmp / "dst", "uncompress -c abcde.Z").out, text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OstrelVolumeMode, WholeVolumesVerifiedAndPrompted) {
+    TmpDir tmp;
+    spit(tmp / "f", std::string(25000, 'w'));
+    spit(tmp / "names", "f\n");
+    // Two volume-mode runs at once, each with a buffer of its own.
+    Ran one = sh(tmp.path, "$OSTREL -oFK -s 50k arc1 < names 2>err1 && $OSTREL -o plain < names && "
+                           "{ $OSTREL -oF -s 50k arc2 < names & $OSTREL -oFf -s 50k arc3 < names; wait; }");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(slurp(tmp / "err1"), "Writing the disk...\nVerifying...\n");
+    for (const char* a : {"arc1", "arc2", "arc3"}) EXPECT_EQ(slurp(tmp / a), slurp(tmp / "plain")) << a;
+    {
+        Pty p(tmp.path, {"ostrel", "-oFK", "-s", "10k", "arc"}, "names");
+        std::string shown = p.expect(": \a");
+        EXPECT_NE(shown.find(prompt(2, "arc", false)), std::string::npos) << shown;
+        rename((tmp / "arc").c_str(), (tmp / "arc.1").c_str());
+        p.send("go\n");
+        p.expect(": \a");
+        rename((tmp / "arc").c_str(), (tmp / "arc.2").c_str());
+        p.send("go\n");
+        EXPECT_EQ(p.wait(), 0);
+    }
+    std::string v = "Writing the disk...\nVerifying...\n";
+    EXPECT_EQ(slurp(tmp / "stderr.txt"),
+              v + "ostrel: \"arc\" [offset 10k+0]: Disk's output limit reached\n"
+                  "ostrel: \"arc\" [offset 10k+0]: Continuing\n" +
+                  v + "ostrel: \"arc\" [offset 20k+0]: Disk's output limit reached\n"
+                      "ostrel: \"arc\" [offset 20k+0]: Continuing\n" + v);
+    EXPECT_EQ(slurp(tmp / "arc.1") + slurp(tmp / "arc.2") + slurp(tmp / "arc"),
+              slurp(tmp / "plain").substr(0, 20480 + 5120));
+}
+
+TEST(OstrelVolumeMode, FailedVerifyOffersTheMenu) {
+    TmpDir tmp;
+    spit(tmp / "f", "x");
+    spit(tmp / "names", "f\n");
+    Pty p(tmp.path, {"ostrel", "-oFK", "-s", "10k", "-R", "echo formatting >&2", "/dev/null"},
+          "names");
+    std::string menu = "ostrel: Verify of disk 1 has FAILED (try option #3 first)!\a\r\n"
+                       "\tEnter 1 to RETRY this disk\r\n\tEnter 2 to REFORMAT this disk\r\n"
+                       "\a\tEnter 3 to REFORMAT AND THEN RETRY this disk if the format works\r\n"
+                       "\tEnter \"quit\" to ABORT the backup\r\n\a";
+    std::string shown = p.expect("\a\tEnter 3");
+    p.expect("\n\a");
+    p.send("2\n");
+    p.expect("\n\a");
+    p.send("quit\n");
+    EXPECT_EQ(p.wait(), 1);
+    EXPECT_EQ(slurp(tmp / "stderr.txt"),
+              "Writing the disk...\nVerifying...\nostrel: \"/dev/null\": Read returned short\n"
+              "Read 0 wanted 5120 bytes\nformatting\nFormat successful!\n"
+              "ostrel: \"/dev/null\": Quiting during a verify\n");
+    EXPECT_NE(shown.find(menu.substr(0, 60)), std::string::npos) << shown;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OstrelPass, UnseenLinksAreReportedPerDirectory) {
+    TmpDir tmp;
+    mkdir((tmp / "d1").c_str(), 0755);
+    spit(tmp / "a", "x");
+    link((tmp / "a").c_str(), (tmp / "b").c_str());
+    Ran r = sh(tmp.path, "echo a | $OSTREL -pu d1");
+    EXPECT_EQ(r.err, "ostrel: \"d1/a\": Unseen link(s)\n");
 }
 
 }  // namespace
