@@ -134,14 +134,14 @@ void build_colour_list() {
     }
     ColourNames names = read_colour_names(text);
     if (names.limit_reached) printf("number of available colors exceeded\n");
+    // One round trip a name; only a failure asks again which way it failed.
     for (const std::string& name : names.names) {
-        XColor c;
-        if (!XParseColor(g.dpy, g.cmap, name.c_str(), &c)) {
+        XColor c, exact;
+        if (XAllocNamedColor(g.dpy, g.cmap, name.c_str(), &c, &exact)) {
+            colour_list.push_back({name, c.pixel});
+        } else if (!XParseColor(g.dpy, g.cmap, name.c_str(), &exact)) {
             printf("color %s not in database\n", name.c_str());
-            continue;
         }
-        if (!XAllocColor(g.dpy, g.cmap, &c)) continue;
-        colour_list.push_back({name, c.pixel});
     }
 }
 

@@ -34,8 +34,6 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace tv {
 
-State g;
-
 namespace {
 
 const char kAppName[] = "tavolin";
@@ -363,20 +361,6 @@ bool read_command_line(int argc, char** argv, std::string* file) {
 }
 
 }  // namespace
-
-void show_message(const char* text) {
-    XmString s = mc::xmstring_make(text);
-    XtManageChild(g.error_dialog);
-    XtVaSetValues(g.error_dialog, XmNmessageString, s, nullptr);
-    XmStringFree(s);
-}
-
-void ask_question(const char* text) {
-    XmString s = mc::xmstring_make(text);
-    XtManageChild(g.question_dialog);
-    XtVaSetValues(g.question_dialog, XmNmessageString, s, nullptr);
-    XmStringFree(s);
-}
 
 Widget create_from_label(const char* label) {
     if (!label) return nullptr;

@@ -21,18 +21,19 @@ void clear_selection(Display* dpy, const char* sel) {
 }
 
 // Clicks at (x, y) of `w`, sends `chord` and converts `sel`, again until
-// an owner answers: a client that has only just mapped its window may not
-// take the first click yet.
+// the owner answers: a client that has only just mapped its window may miss
+// the first click, and one that was clicked into its own selection can hold
+// its answer back a while, so each try waits long for it.
 std::string click_chord_read(Input& in, Display* dpy, Window w, int x, int y,
                              const char* chord, const char* sel, bool* ok) {
     clear_selection(dpy, sel);
     std::string text;
-    bool got = eventually(8000, [&] {
+    bool got = eventually(12000, [&] {
         in.click_at(w, x, y);
         in.chord(chord);
         in.sync();
         bool r = false;
-        text = read_selection(dpy, sel, "STRING", &r, 500);
+        text = read_selection(dpy, sel, "STRING", &r, 3000);
         return r;
     });
     if (ok) *ok = got;

@@ -90,12 +90,14 @@ class Tavolin {
         return true;
     }
 
-    // New, then the kind typed into the kind list's selection field.
+    // New, then the kind typed over the kind list's selection field (which
+    // keeps the last kind chosen).
     bool create(xh::Input& in, const char* label) {
         if (!file_new(in)) return false;
         Window kinds = xh::find_window_named(dpy_, "List O' Widgets");
-        if (!kinds) return false;
+        if (!kinds || !xh::eventually(5000, [&] { return editors().empty(); })) return false;
         in.click_at(kinds, 145, 209);
+        in.chord("ctrl+slash");
         in.type(label);
         in.chord("Return");
         in.sync();
@@ -297,6 +299,78 @@ TEST_F(TavolinX, CallbackSwitchedOnAndAppliedRunsTheRegistry) {
     std::string v1 = out.substr(set + 25, out.find('\n', set) - set - 25);
     std::string v2 = out.substr(call + 27, out.find('\n', call) - call - 27);
     EXPECT_EQ(v1, v2);
+}
+
+// The button in the display region as it looks now.
+xh::Image active_widget(Tavolin& tv, Display* dpy) {
+    Window region = tv.sized(275, 400);
+    std::vector<xh::WindowNode> kids = xh::descendants(dpy, region);
+    return kids.empty() ? xh::Image() : xh::grab_rgb(dpy, kids[0].id);
+}
+
+bool same(const xh::Image& a, const xh::Image& b) {
+    return a.width == b.width && a.height == b.height && !xh::rect_changed(a, b, 0, 0, a.width, a.height);
+}
+
+TEST_F(TavolinX, ApplySetsTheEditedValuesAndCancelRestoresThem) {
+    Tavolin tv(xvfb);
+    Display* dpy = xvfb->dpy();
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(tv.create(in, "Push Button"));
+    xh::Image before = active_widget(tv, dpy);
+    ASSERT_GT(before.width, 0);
+
+    // A new label, typed with a doubled comma: the first item is the label.
+    Window field = tv.editor(xmPushButtonWidgetClass, "labelString");
+    ASSERT_TRUE(tv.scroll_to(in, field));
+    in.click_at(field, 5, 5);
+    in.chord("ctrl+slash");
+    in.type("Go,,on,now");
+    ASSERT_TRUE(tv.said("arry [0] = Go\narry [1] = on\narry [2] = now\nlist found....str = Go,,on,now\n"))
+        << tv.app.out();
+    // Insensitive as well.
+    ASSERT_TRUE(tv.click_editor(in, xmPushButtonWidgetClass, "sensitive"));
+    in.click_at(tv.top, 540, 530);  // "Apply Resource Changes"
+    ASSERT_TRUE(xh::eventually(5000, [&] { return !same(active_widget(tv, dpy), before); }));
+    xh::Image applied = active_widget(tv, dpy);
+    EXPECT_LT(applied.width, before.width);  // "Go" is shorter than "Push Button"
+
+    in.click_at(tv.top, 540, 560);  // "Cancel Resource Changes"
+    EXPECT_TRUE(xh::eventually(5000, [&] { return same(active_widget(tv, dpy), before); }));
+}
+
+TEST_F(TavolinX, NewAndEditCyclesOverManyKinds) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    struct {
+        const char* kind;
+        WidgetClass cls;
+        const char* table;
+    } cases[] = {
+        {"List", xmListWidgetClass, "items"},
+        {"Push Button", xmPushButtonWidgetClass, "labelString"},
+        {"File Selection Box", nullptr, nullptr},
+        {"List", xmListWidgetClass, "items"},
+        {"Scrolled Window", nullptr, nullptr},
+        {"Scrolled List", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(tv.create(in, c.kind)) << c.kind;
+        if (c.table) {
+            ASSERT_TRUE(tv.click_editor(in, c.cls, c.table)) << c.kind;
+            in.type("x,y");
+            ASSERT_TRUE(tv.said("list found....str = x,y\n")) << c.kind;
+            in.click_at(tv.top, 540, 530);
+            in.click_at(tv.top, 540, 560);
+        }
+        in.sync();
+    }
+    EXPECT_TRUE(tv.app.running()) << tv.app.err();
+    EXPECT_EQ(tv.app.err(), "");
 }
 
 TEST_F(TavolinX, CountAboveItsItemsIsClampedOnApply) {
