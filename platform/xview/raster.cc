@@ -57,13 +57,14 @@ int function_of(int op) {
 
 // One context per screen and depth, put back to plain copying before use.
 GC gc_for(int screen, Drawable d, int depth) {
-    static std::map<std::pair<int, int>, GC> gcs;
-    auto g = gcs.find({screen, depth});
-    if (g != gcs.end()) return g->second;
+    // Kept for the life of the display, which outlives every static.
+    static auto* gcs = new std::map<std::pair<int, int>, GC>;
+    auto g = gcs->find({screen, depth});
+    if (g != gcs->end()) return g->second;
     XGCValues v;
     v.graphics_exposures = False;
     GC gc = XCreateGC(xv().dpy, d, GCGraphicsExposures, &v);
-    gcs[{screen, depth}] = gc;
+    (*gcs)[{screen, depth}] = gc;
     return gc;
 }
 
