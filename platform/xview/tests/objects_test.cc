@@ -238,3 +238,100 @@ TEST_F(Objects, TimerTicksThroughTheNotifier) {
 }
 
 }  // namespace
+
+namespace {
+
+class Canvas_ : public XvTest {};
+
+TEST_F(Canvas_, RepaintResizeAndTheMenuButtonReachTheInterposers) {
+    Frame f = xv_frame_create(FRAME_BASE, nullptr);
+    Canvas c = xv_canvas_create(f);
+    xv_set_size(c, 120, 90);
+    window_fit(f);
+    Xv_Window pw = canvas_paint_window(c);
+    std::vector<XvEvent> seen;
+    std::vector<std::pair<int, int>> resized;
+    notify_interpose_event_func(pw, [&](Xv_object, const XvEvent& e) { seen.push_back(e); });
+    canvas_set_resize_proc(c, [&](Canvas, int w, int h) { resized.push_back({w, h}); });
+    xv_set_show(f, true);
+    ASSERT_TRUE(pump([&] { return !seen.empty(); })) << "first exposure";
+    pump([] { return false; }, 300);
+    seen.clear();
+    resized.clear();
+    // One expose series of three rectangles is one repaint.
+    Window w = xv_xid(pw);
+    XClearArea(outside(), w, 0, 0, 10, 10, True);
+    XClearArea(outside(), w, 20, 20, 10, 10, True);
+    XClearArea(outside(), w, 40, 40, 10, 10, True);
+    XFlush(outside());
+    ASSERT_TRUE(pump([&] { return !seen.empty(); }));
+    pump([] { return false; }, 100);
+    int repaints = 0;
+    for (const XvEvent& e : seen) repaints += e.kind == XV_EV_REPAINT;
+    EXPECT_GE(repaints, 1);
+    EXPECT_LE(repaints, 3);
+    seen.clear();
+    xv_set_size(c, 150, 70);
+    ASSERT_TRUE(pump([&] { return !resized.empty(); }));
+    EXPECT_EQ(resized.back(), (std::pair<int, int>{150, 70}));
+    EXPECT_TRUE(pump([&] {
+        for (const XvEvent& e : seen)
+            if (e.kind == XV_EV_RESIZE) return true;
+        return false;
+    }));
+    seen.clear();
+    // The menu button: a MENU event with the pointer; the menu's item runs.
+    xh::Input in(server->display());
+    in.move_to(w, 30, 20);
+    in.press(3);
+    ASSERT_TRUE(pump([&] { return !seen.empty() && seen.back().kind == XV_EV_MENU; }));
+    xh::Geometry g = xh::root_geometry(outside(), w);
+    EXPECT_EQ(seen.back().x, g.x + 30);
+    EXPECT_EQ(seen.back().y, g.y + 20);
+    in.release(3);
+    pump([] { return false; }, 100);
+    Menu m = xv_menu_create("Clock");
+    int picked = 0;
+    xv_menu_add_item(m, "Properties", [&](Menu_item) { picked++; });
+    window_set_menu(pw, m);
+    menu_show(m, pw, g.x + 30, g.y + 20);
+    Window menu_win = 0;
+    ASSERT_TRUE(pump([&] {
+        menu_win = XtIsRealized(XtParent(m->widget)) ? XtWindow(XtParent(m->widget)) : 0;
+        return menu_win && xh::root_geometry(outside(), menu_win).viewable;
+    }));
+    xh::Geometry mg = xh::root_geometry(outside(), menu_win);
+    in.move(mg.x + mg.width / 2, mg.y + mg.height - 8);  // the last entry
+    in.click(1);
+    EXPECT_TRUE(pump([&] { return picked == 1; }));
+    xv_destroy(f);
+}
+
+// Motif draws nothing for an unchanged pixmap: the layer asks for it.
+TEST_F(Canvas_, TheSameLabelImageAgainIsDrawnAgain) {
+    Frame f = xv_frame_create(FRAME_BASE, nullptr);
+    Panel p = xv_panel_create(f);
+    Panel_item msg = xv_panel_message_create(p, "");
+    Server_image img = xv_image_create(xv_nth_screen(nullptr, 0), 32, 32, 8);
+    xv_rop(img, 0, 0, 32, 32, PIX_SET, nullptr, 0, 0);  // all foreground
+    panel_set_label_image(msg, img);
+    window_fit(p);
+    window_fit(f);
+    xv_set_show(f, true);
+    Window w = xv_xid(msg);
+    ASSERT_TRUE(pump([&] { return xh::root_geometry(outside(), w).viewable; }));
+    pump([] { return false; }, 200);
+    xh::Image before = xh::grab(outside(), w);
+    // Paint the label over behind the toolkit's back.
+    GC gc = XCreateGC(outside(), w, 0, nullptr);
+    XSetForeground(outside(), gc, WhitePixel(outside(), 0));
+    XFillRectangle(outside(), w, gc, 0, 0, 200, 200);
+    XFreeGC(outside(), gc);
+    XSync(outside(), False);
+    ASSERT_NE(xh::grab(outside(), w).pixels, before.pixels);
+    panel_set_label_image(msg, img);
+    EXPECT_TRUE(pump([&] { return xh::grab(outside(), w).pixels == before.pixels; }));
+    xv_destroy(f);
+}
+
+}  // namespace
