@@ -200,8 +200,9 @@ void read_index(FILE *fp, const struct stat &box_st) {
     if (img.header.offset > 0) {
         std::string line(suffix.size(), '\0');
         off_t at = img.header.offset - static_cast<off_t>(suffix.size());
-        if (at < 0 || pread(S.box_fd, &line[0], line.size(), at) !=
-                           static_cast<ssize_t>(line.size()) || line != suffix)
+        if (at < 0 ||
+            pread(S.box_fd, &line[0], line.size(), at) != static_cast<ssize_t>(line.size()) ||
+            line != suffix)
             corrupt();
     }
     S.hdr = img.header;
@@ -298,7 +299,8 @@ bool mailbox_changed() {
     if (stat(S.mailbox.c_str(), &st) != 0)
         return false;
     struct stat open_st;
-    bool replaced = stat_box(&open_st) && (open_st.st_ino != st.st_ino || open_st.st_dev != st.st_dev);
+    bool replaced =
+        stat_box(&open_st) && (open_st.st_ino != st.st_ino || open_st.st_dev != st.st_dev);
     return replaced || st.st_size != S.seen_size || st.st_mtim.tv_sec != S.seen_mtime.tv_sec ||
            st.st_mtim.tv_nsec != S.seen_mtime.tv_nsec || st.st_size < S.hdr.offset;
 }
@@ -508,7 +510,8 @@ std::string message_text(const Record &r) {
 void body_copy(FILE *fp) {
     std::string text = message_text(cur());
     size_t blank = text.find("\n\n");
-    size_t from = text.compare(0, 1, "\n") == 0 ? 1 : (blank == std::string::npos ? text.size() : blank + 2);
+    size_t from =
+        text.compare(0, 1, "\n") == 0 ? 1 : (blank == std::string::npos ? text.size() : blank + 2);
     if (std::fwrite(text.data() + from, 1, text.size() - from, fp) != text.size() - from)
         write_failed();
 }

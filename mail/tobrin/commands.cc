@@ -169,10 +169,10 @@ std::vector<int> seq_letters(int command, int k, bool *inverse) {
     case 'i':
         echo("inverse ");
         *inverse = true;
-    {
-        int next = read_key_skip_blanks();
-        return seq_letters(command, next < 128 ? std::tolower(next) : next, inverse);
-    }
+        {
+            int next = read_key_skip_blanks();
+            return seq_letters(command, next < 128 ? std::tolower(next) : next, inverse);
+        }
     case 'k':
         echo("kept messages");
         if (command == 'd')
@@ -354,15 +354,18 @@ void cmd_reorder() {
     switch (k) {
     case 'd':
         echo("Date\r\n");
-        std::stable_sort(v.begin(), v.end(), [](const Record &a, const Record &b) { return a.date < b.date; });
+        std::stable_sort(v.begin(), v.end(),
+                         [](const Record &a, const Record &b) { return a.date < b.date; });
         break;
     case 'f':
         echo("From\r\n");
-        std::stable_sort(v.begin(), v.end(), [&](const Record &a, const Record &b) { return ci_less(a.from, b.from); });
+        std::stable_sort(v.begin(), v.end(),
+                         [&](const Record &a, const Record &b) { return ci_less(a.from, b.from); });
         break;
     case 't':
         echo("To\r\n");
-        std::stable_sort(v.begin(), v.end(), [&](const Record &a, const Record &b) { return ci_less(a.to, b.to); });
+        std::stable_sort(v.begin(), v.end(),
+                         [&](const Record &a, const Record &b) { return ci_less(a.to, b.to); });
         break;
     case 's':
         echo("Subject\r\n");
@@ -373,7 +376,8 @@ void cmd_reorder() {
         break;
     case 'r': {
         echo("date and subject\r\n");
-        std::stable_sort(v.begin(), v.end(), [](const Record &a, const Record &b) { return a.date < b.date; });
+        std::stable_sort(v.begin(), v.end(),
+                         [](const Record &a, const Record &b) { return a.date < b.date; });
         std::vector<Record> out;
         for (const Record &r : v) {
             std::string key = subj(r).substr(0, 40);

@@ -36,7 +36,8 @@ void save_start_dispositions() {
 
 bool stripped_header(const std::string &line) {
     for (const std::string &k : S.opt.strips)
-        if (line.size() >= k.size() && ci_prefix(line.c_str(), k.c_str(), static_cast<int>(k.size())))
+        if (line.size() >= k.size() &&
+            ci_prefix(line.c_str(), k.c_str(), static_cast<int>(k.size())))
             return true;
     return false;
 }
@@ -151,7 +152,8 @@ std::vector<std::string> child_args(char kind, const std::string &arg) {
     case 'a':
         return {composer(), not_option(g_to), "-c", g_cc, "-s", g_subject};
     case 'A':
-        return {composer(), not_option(g_to), "-c", g_cc, "-s", g_subject, "-f", S.draft_work, "-n"};
+        return {composer(), not_option(g_to), "-c", g_cc, "-s", g_subject,
+                "-f",       S.draft_work,     "-n"};
     case 'f':
         if (g_subject.empty())
             return {composer(), "-f", g_fwd_tmp, "-c", g_subject};
@@ -197,8 +199,9 @@ void flag_words(FILE *fp, const Record &r) {
     static const struct {
         int flag;
         const char *word;
-    } kWords[] = {{F_DELETED, ", Deleted"}, {F_PUT, ", Put"},           {F_NEW, ", New"},
-                  {F_KEEP, ", KEEP"},       {F_ANSWERED, ", Answered"}, {F_FORWARDED, ", Forwarded"}};
+    } kWords[] = {{F_DELETED, ", Deleted"},   {F_PUT, ", Put"},
+                  {F_NEW, ", New"},           {F_KEEP, ", KEEP"},
+                  {F_ANSWERED, ", Answered"}, {F_FORWARDED, ", Forwarded"}};
     for (const auto &w : kWords)
         if (r.flags & w.flag)
             std::fputs(w.word, fp);
@@ -287,7 +290,8 @@ std::string ask_output(const char *question, const std::string &dflt) {
         line.pop_back();
     if (!line.empty() && line[0] == '~') {
         size_t slash = line.find('/');
-        std::string user = line.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+        std::string user =
+            line.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
         struct passwd *pw = user.empty() ? getpwuid(getuid()) : getpwnam(user.c_str());
         if (!pw) {
             rawmode();

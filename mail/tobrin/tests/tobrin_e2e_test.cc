@@ -1,7 +1,7 @@
 // The built reader, run as a user runs it: through pipes (the short form) and
 // on a pty (the long form), with its mailbox and index compared byte for byte.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,10 +136,12 @@ TEST_F(Tobrin, IndexErrorExits) {
          "file=6731, program=6832"},
         {"record cut short", good.substr(0, good.size() - 10), 11,
          "\nThe binary box is corrupted.\nrm " + index + " and retry 'tobrin'.\n"},
-        {"offset not at a suffix", good.substr(0, 16) + std::string("\x30\0\0\0", 4) + good.substr(20),
-         11, "The binary box is corrupted."},
-        {"count past the limit", good.substr(0, 8) + std::string("\xd1\x07\0\0", 4) + good.substr(12),
-         11, "The binary box is corrupted."},
+        {"offset not at a suffix",
+         good.substr(0, 16) + std::string("\x30\0\0\0", 4) + good.substr(20), 11,
+         "The binary box is corrupted."},
+        {"count past the limit",
+         good.substr(0, 8) + std::string("\xd1\x07\0\0", 4) + good.substr(12), 11,
+         "The binary box is corrupted."},
     };
     for (const Case &c : cases) {
         dir.write("._box", c.image);
@@ -206,14 +208,16 @@ TEST_F(Tobrin, PipeOutputAndTooLargeMailbox) {
 TEST_F(Tobrin, ComposerArgumentsForAnswerAndForward) {
     std::string fake = SUITE_BUILD_DIR "/tests/tobrin-fake";
     dir.write(".tobrinrc", "sendprog " + fake + "\n");
-    std::vector<std::string> m = {sample_message(1), sample_message(2),
-                                  "From: x@y\nReply-To: -oQ/tmp/evil@z\nCc: c@d\nSubject: Re: re: third\n\nb\n"};
+    std::vector<std::string> m = {
+        sample_message(1), sample_message(2),
+        "From: x@y\nReply-To: -oQ/tmp/evil@z\nCc: c@d\nSubject: Re: re: third\n\nb\n"};
     dir.write("box", framed(m));
     RunResult r = run("a 1-2\na\nf 1\nz\n");
     (void)r;
     std::string log = fake_log();
     EXPECT_NE(std::string::npos,
-              log.find("argc 6\nargv[0] " + fake + "\n"
+              log.find("argc 6\nargv[0] " + fake +
+                       "\n"
                        "argv[1] Person 1 <p1@x.example>,Person 2 <p2@x.example>\n"
                        "argv[2] -c\nargv[3] bob@here.example,bob@here.example\nargv[4] -s\n"
                        "argv[5] Re:  message number 1\\n     message number 2\nend\n"))
@@ -240,12 +244,13 @@ TEST_F(Tobrin, TwoWindowAnswerRunsEditorThenComposerWithTheDraft) {
     RunResult r = run("z 1\n\n", {"EDITOR=myeditor", "FAKE_APPEND=my reply\n"});
     std::string log = fake_log();
     std::string orig = dir.file("draft_original"), work = dir.file("draft_work");
-    size_t e = log.find("argc 3\nargv[0] myeditor\nargv[1] " + orig + "\nargv[2] " + work + "\nend\n");
+    size_t e =
+        log.find("argc 3\nargv[0] myeditor\nargv[1] " + orig + "\nargv[2] " + work + "\nend\n");
     EXPECT_NE(std::string::npos, e) << log << r.out;
     EXPECT_NE(std::string::npos,
               log.find("argv[1] Person 1 <p1@x.example>\nargv[2] -c\nargv[3] \nargv[4] -s\n"
-                       "argv[5] Re:  message number 1\nargv[6] -f\nargv[7] " + work +
-                           "\nargv[8] -n\nend\n",
+                       "argv[5] Re:  message number 1\nargv[6] -f\nargv[7] " +
+                           work + "\nargv[8] -n\nend\n",
                        e))
         << log;
     EXPECT_EQ("my reply\n", TempDir::read(work)) << "the editor wrote the draft";
@@ -337,7 +342,8 @@ TEST_F(Tobrin, MessageLimitAndTheRestAfterAnOverwrite) {
     dir.write(".tobrinrc", "nomdots\nnobdots\n");
     RunResult r = run("q\ny\n");
     EXPECT_NE(std::string::npos, r.out.find("More than 2000 messages in file.\r\n")) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("Additional messages will appear after the overwrite!"));
+    EXPECT_NE(std::string::npos,
+              r.out.find("Additional messages will appear after the overwrite!"));
     IndexImage img;
     int32_t v;
     ASSERT_EQ(IndexError::None, index_read(TempDir::read(index), 1 << 20, &img, &v));
