@@ -378,16 +378,21 @@ void cmd_reorder() {
         echo("date and subject\r\n");
         std::stable_sort(v.begin(), v.end(),
                          [](const Record &a, const Record &b) { return a.date < b.date; });
+        // Each message follows the last one placed of its subject.
         std::vector<Record> out;
+        std::vector<std::string> keys;
         for (const Record &r : v) {
             std::string key = subj(r).substr(0, 40);
+            for (char &c : key)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             size_t at = out.size();
             for (size_t i = out.size(); i-- > 0;)
-                if (ci_same(subj(out[i]).substr(0, 40).c_str(), key.c_str())) {
+                if (keys[i] == key) {
                     at = i + 1;
                     break;
                 }
             out.insert(out.begin() + static_cast<long>(at), r);
+            keys.insert(keys.begin() + static_cast<long>(at), key);
         }
         v = out;
         break;

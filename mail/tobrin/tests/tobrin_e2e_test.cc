@@ -363,6 +363,29 @@ TEST_F(Tobrin, MessageLimitAndTheRestAfterAnOverwrite) {
     EXPECT_NE(std::string::npos, r.out.find(" 1993 messages total.")) << r.out.substr(0, 2000);
 }
 
+TEST_F(Tobrin, ReorderBySubjectAndByDateAndSubject) {
+    auto msg = [](const char *date, const char *subject) {
+        return std::string("Date: ") + date + "\nFrom: a@b\nSubject: " + subject + "\n\nx\n";
+    };
+    dir.write("box",
+              framed({msg("3 Mar 91 10:00 GMT", "beta"), msg("1 Mar 91 10:00 GMT", "Re: alpha"),
+                      msg("2 Mar 91 10:00 GMT", "beta"), msg("4 Mar 91 10:00 GMT", "alpha")}));
+    RunResult r = run("x r s\nh a\nx r r\nh a\nq\ny\n");
+    // The day of each list line after a "headers all", in order.
+    auto order = [&](size_t from) {
+        std::string o;
+        size_t p = r.out.find("headers all", from);
+        for (int i = 0; i < 4; i++) {
+            p = r.out.find(" Mar 91", p + 1);
+            o += r.out[p - 1];
+        }
+        return o;
+    };
+    size_t second = r.out.find("date and subject");
+    EXPECT_EQ("1423", order(0)) << "alpha by date, then beta by date\n" << r.out;
+    EXPECT_EQ("1423", order(second)) << "by date, each after the last of its subject\n" << r.out;
+}
+
 TEST_F(Tobrin, ListToAFileWithListLinesAndSeparators) {
     write_box({1, 2});
     std::string file = dir.file("listing");
