@@ -107,11 +107,19 @@ extern int g_erase;
 extern bool g_eof; // the input has ended
 void arm_interrupt();
 
-// commands.cc
+// commands.cc, xtra.cc
 void command_loop();
+void cmd_xtra();
+
+// sequence.cc
 std::vector<int> seq_read(int command);
 void seq_apply(const std::vector<int> &sel, void (*op)());
-void select_only(const std::vector<int> &sel);
+void refuse_readonly(const char *text = "in READONLY mode - ignored\r\n");
+void require_messages();
+int current_or_first(); // the current message, or 1 when none
+Record &rec(int n);
+std::vector<int> select_where(bool (*pred)(const Record &));
+void confirm_or_abort(const char *text = nullptr);
 
 // output.cc
 void op_put();
