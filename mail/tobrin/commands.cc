@@ -1,5 +1,4 @@
 // The command loop and the one-key command table.
-// sequences.
 #include <unistd.h>
 
 #include <algorithm>
