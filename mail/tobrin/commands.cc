@@ -87,10 +87,10 @@ void cmd_delete(int key, bool undo) {
 }
 
 void cmd_exit() {
+    std::string text = "exit and update " + S.mailbox;
     if (S.move_flag)
-        std::printf("exit and update %s into %s\r\n", S.mailbox.c_str(), S.savebox.c_str());
-    else
-        std::printf("exit and update %s\r\n", S.mailbox.c_str());
+        text += " into " + S.savebox;
+    echo((text + "\r\n").c_str());
     if (S.readonly)
         echo(" quit - READONLY mode");
     confirm_or_abort();

@@ -181,7 +181,7 @@ TEST_F(Tobrin, ExitMovesReadMessagesToTheSaveBox) {
     std::string save = dir.file("saved");
     RunResult r = run_tobrin(dir.path(), {box, save}, "t 2\nk 3\nt 3\ne\ny\ny\n");
     EXPECT_EQ(0, r.status) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("exit and update " + box + " into " + save)) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("exit and update")) << "no echo in the short form";
     EXPECT_NE(std::string::npos, r.out.find("Moving 1 undeleted messages to " + save)) << r.out;
     EXPECT_EQ(expected_box({2}), TempDir::read(save));
     EXPECT_EQ(expected_box({1, 3}), TempDir::read(box)) << "new and kept messages stay";
