@@ -405,6 +405,23 @@ TEST_F(Tobrin, EndOfInputAnswersNoToDestructiveQuestions) {
     EXPECT_EQ(expected_box({1, 2}), TempDir::read(box)) << r.out;
 }
 
+// A mailbox or save file that another process holds is left alone.
+TEST_F(Tobrin, HeldMailboxAndSaveFileAreBusy) {
+    write_box({1, 2});
+    std::string save = dir.file("saved");
+    dir.write("saved", "");
+    LockHolder box_lock, save_lock;
+    ASSERT_TRUE(lock_hold_start(box.c_str(), true, &box_lock));
+    ASSERT_TRUE(lock_hold_start(save.c_str(), true, &save_lock));
+    RunResult r = run("m 1\n" + save + "\nd 2\no\ny\nx e\ny\n");
+    lock_hold_stop(&box_lock);
+    lock_hold_stop(&save_lock);
+    EXPECT_NE(std::string::npos, r.out.find("'" + save + "' is busy; try later\r\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("'" + box + "' busy; try later\r\n")) << r.out;
+    EXPECT_EQ(expected_box({1, 2}), TempDir::read(box));
+    EXPECT_EQ("", TempDir::read(save));
+}
+
 TEST_F(Tobrin, UnreadableKeyboardAndMissingProgramsExit255) {
     write_box({1});
     // A directory as the standard input: every read fails.
