@@ -457,6 +457,11 @@ void copy_draft(const std::vector<int> &sel) {
         return;
     }
     FILE *fp = fdopen(fd, "w");
+    if (!fp) {
+        close(fd);
+        std::printf("%s: %s\r\n", S.draft_orig.c_str(), std::strerror(errno));
+        return;
+    }
     int keep = S.hdr.current;
     bool first = true;
     for (int n : sel) {
@@ -612,6 +617,11 @@ void resend(const std::vector<int> &sel, const std::string &address) {
     close(p[0]);
     S.out = fdopen(p[1], "w");
     S.out_pipe = false;
+    if (!S.out) {
+        close(p[1]);
+        wait_all(pid);
+        cmd_abort("problem starting pipe command\r\n");
+    }
     for (int n : sel) {
         S.hdr.current = n;
         if (S.long_form)
