@@ -179,7 +179,11 @@ bool close_output() {
         if (S.out_pipe) {
             ok = pclose(S.out) != -1;
         } else {
-            ok = std::fflush(S.out) == 0 && fsync(fileno(S.out)) == 0;
+            // A file's copy is on disk before its messages count as saved;
+            // a terminal or device has nothing to sync.
+            struct stat st;
+            bool regular = fstat(fileno(S.out), &st) == 0 && S_ISREG(st.st_mode);
+            ok = std::fflush(S.out) == 0 && (!regular || fsync(fileno(S.out)) == 0);
             ok = lk_fclose(S.out, S.out_name.c_str(), nullptr, nullptr) == 0 && ok;
         }
     }

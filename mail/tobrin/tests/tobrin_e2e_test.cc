@@ -479,6 +479,12 @@ TEST_F(Tobrin, LongFormPromptsEraseAndInterrupt) {
     t.send("?");
     EXPECT_TRUE(t.expect("Examples of message #(s) are:  42  1-4  2,5,7-.  1-5,7-@  c  32-$\r\n"))
         << t.output();
+    // The list command's default output is the terminal itself.
+    t.send("l1\r");
+    EXPECT_TRUE(t.expect("to file/pipe: ")) << t.output();
+    t.send("\r");
+    EXPECT_TRUE(t.expect("/dev/tty...\r\n")) << t.output();
+    EXPECT_TRUE(t.expect("Body line 2 of message 1\r\n<- ")) << t.output();
     t.send("q");
     EXPECT_TRUE(t.expect("quit [Confirm] (y) ")) << t.output();
     t.send("y");
