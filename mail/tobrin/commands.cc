@@ -361,8 +361,11 @@ void command_loop() {
             while (key == 0x11 || key == 0x13);
             if (key < 128 && std::isupper(key))
                 key = std::tolower(key);
+            // Only a line typed in the short form has a rest to skip; a
+            // switch out of the long form must not eat the next line.
+            bool short_form = !S.long_form;
             run_command(key);
-            if (!S.long_form && key != '\n')
+            if (short_form && !S.long_form && S.last_key != '\n')
                 skip_line();
         } catch (const Abort &) {
             if (!S.long_form && S.last_key != '\n')

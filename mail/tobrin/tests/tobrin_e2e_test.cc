@@ -479,6 +479,13 @@ TEST_F(Tobrin, LongFormPromptsEraseAndInterrupt) {
     t.send("?");
     EXPECT_TRUE(t.expect("Examples of message #(s) are:  42  1-4  2,5,7-.  1-5,7-@  c  32-$\r\n"))
         << t.output();
+    // To the short form and back: the next line is a command of its own.
+    t.send("xv");
+    EXPECT_TRUE(t.expect("Verbose off -- Short form typeout\r\n")) << t.output();
+    t.send("c\n");
+    EXPECT_TRUE(t.expect("message is 2 of 4")) << t.output();
+    t.send("xv\n");
+    EXPECT_TRUE(t.expect("Verbose on -- Long form typeout\r\n<- ")) << t.output();
     // The list command's default output is the terminal itself.
     t.send("l1\r");
     EXPECT_TRUE(t.expect("to file/pipe: ")) << t.output();
