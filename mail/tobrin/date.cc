@@ -12,10 +12,9 @@ struct Zone {
 };
 
 // The named zones; the military letters are worked out below.
-constexpr Zone kZones[] = {{"ut", 0},         {"gmt", 0},        {"est", -18000},
-                           {"edt", -14400},   {"cst", -21600},   {"cdt", -18000},
-                           {"mst", -25200},   {"mdt", -21600},   {"pst", -28800},
-                           {"pdt", -25200},   {"met", 3600},     {"z", 0}};
+constexpr Zone kZones[] = {{"ut", 0},       {"gmt", 0},      {"est", -18000}, {"edt", -14400},
+                           {"cst", -21600}, {"cdt", -18000}, {"mst", -25200}, {"mdt", -21600},
+                           {"pst", -28800}, {"pdt", -25200}, {"met", 3600},   {"z", 0}};
 // An unknown zone word counts as the table end's value.
 constexpr int kUnknownZone = 1;
 

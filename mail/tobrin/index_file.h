@@ -41,7 +41,7 @@ struct Record {
     int32_t start = 0;
     int32_t length = 0;
     int32_t flags = 0;
-    int32_t date = 0;   // seconds since 1970 GMT; 0 absent, -1 unreadable
+    int32_t date = 0;     // seconds since 1970 GMT; 0 absent, -1 unreadable
     char datestr[9] = {}; // "dd Mon yy", no NUL
     char from[30] = {};
     char to[30] = {};

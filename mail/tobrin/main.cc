@@ -75,8 +75,7 @@ int main(int argc, char **argv) {
         profile(fp);
         std::fclose(fp);
     }
-    S.savebox = S.save_default =
-        S.opt.savebox.empty() ? S.home + "/mbox" : S.opt.savebox;
+    S.savebox = S.save_default = S.opt.savebox.empty() ? S.home + "/mbox" : S.opt.savebox;
     std::string drafts = S.opt.draftdir.empty() ? S.home : below_home(S.opt.draftdir);
     S.draft_orig = drafts + "/" + S.opt.draftorig;
     S.draft_work = drafts + "/draft_work";

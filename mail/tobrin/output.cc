@@ -36,7 +36,8 @@ void save_start_dispositions() {
 
 bool stripped_header(const std::string &line) {
     for (const std::string &k : S.opt.strips)
-        if (line.size() >= k.size() && ci_prefix(line.c_str(), k.c_str(), static_cast<int>(k.size())))
+        if (line.size() >= k.size() &&
+            ci_prefix(line.c_str(), k.c_str(), static_cast<int>(k.size())))
             return true;
     return false;
 }
@@ -151,7 +152,8 @@ std::vector<std::string> child_args(char kind, const std::string &arg) {
     case 'a':
         return {composer(), not_option(g_to), "-c", g_cc, "-s", g_subject};
     case 'A':
-        return {composer(), not_option(g_to), "-c", g_cc, "-s", g_subject, "-f", S.draft_work, "-n"};
+        return {composer(), not_option(g_to), "-c", g_cc, "-s", g_subject,
+                "-f",       S.draft_work,     "-n"};
     case 'f':
         if (g_subject.empty())
             return {composer(), "-f", g_fwd_tmp, "-c", g_subject};
@@ -177,7 +179,11 @@ bool close_output() {
         if (S.out_pipe) {
             ok = pclose(S.out) != -1;
         } else {
-            ok = std::fflush(S.out) == 0 && fsync(fileno(S.out)) == 0;
+            // A file's copy is on disk before its messages count as saved;
+            // a terminal or device has nothing to sync.
+            struct stat st;
+            bool regular = fstat(fileno(S.out), &st) == 0 && S_ISREG(st.st_mode);
+            ok = std::fflush(S.out) == 0 && (!regular || fsync(fileno(S.out)) == 0);
             ok = lk_fclose(S.out, S.out_name.c_str(), nullptr, nullptr) == 0 && ok;
         }
     }
@@ -197,8 +203,9 @@ void flag_words(FILE *fp, const Record &r) {
     static const struct {
         int flag;
         const char *word;
-    } kWords[] = {{F_DELETED, ", Deleted"}, {F_PUT, ", Put"},           {F_NEW, ", New"},
-                  {F_KEEP, ", KEEP"},       {F_ANSWERED, ", Answered"}, {F_FORWARDED, ", Forwarded"}};
+    } kWords[] = {{F_DELETED, ", Deleted"},   {F_PUT, ", Put"},
+                  {F_NEW, ", New"},           {F_KEEP, ", KEEP"},
+                  {F_ANSWERED, ", Answered"}, {F_FORWARDED, ", Forwarded"}};
     for (const auto &w : kWords)
         if (r.flags & w.flag)
             std::fputs(w.word, fp);
@@ -287,7 +294,8 @@ std::string ask_output(const char *question, const std::string &dflt) {
         line.pop_back();
     if (!line.empty() && line[0] == '~') {
         size_t slash = line.find('/');
-        std::string user = line.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+        std::string user =
+            line.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
         struct passwd *pw = user.empty() ? getpwuid(getuid()) : getpwnam(user.c_str());
         if (!pw) {
             rawmode();
@@ -453,6 +461,11 @@ void copy_draft(const std::vector<int> &sel) {
         return;
     }
     FILE *fp = fdopen(fd, "w");
+    if (!fp) {
+        close(fd);
+        std::printf("%s: %s\r\n", S.draft_orig.c_str(), std::strerror(errno));
+        return;
+    }
     int keep = S.hdr.current;
     bool first = true;
     for (int n : sel) {
@@ -608,6 +621,11 @@ void resend(const std::vector<int> &sel, const std::string &address) {
     close(p[0]);
     S.out = fdopen(p[1], "w");
     S.out_pipe = false;
+    if (!S.out) {
+        close(p[1]);
+        wait_all(pid);
+        cmd_abort("problem starting pipe command\r\n");
+    }
     for (int n : sel) {
         S.hdr.current = n;
         if (S.long_form)

@@ -14,10 +14,9 @@ struct HeaderName {
     const char *name;
     unsigned bit;
 };
-constexpr HeaderName kHeaderNames[] = {{"date:", H_DATE},         {"from:", H_FROM},
-                                       {"sender:", H_SENDER},     {"reply-to:", H_REPLY_TO},
-                                       {"to:", H_TO},             {"cc:", H_CC},
-                                       {"subject:", H_SUBJECT}};
+constexpr HeaderName kHeaderNames[] = {
+    {"date:", H_DATE}, {"from:", H_FROM}, {"sender:", H_SENDER},  {"reply-to:", H_REPLY_TO},
+    {"to:", H_TO},     {"cc:", H_CC},     {"subject:", H_SUBJECT}};
 
 bool starts_ci(std::string_view line, const char *word) {
     size_t n = std::strlen(word);
@@ -42,13 +41,26 @@ std::string squash(std::string_view s) {
 
 std::string *field_of(Headers *h, unsigned bit) {
     switch (bit) {
-    case H_DATE: h->has_date = true; return &h->date;
-    case H_FROM: h->has_from = true; return &h->from;
-    case H_SENDER: return &h->sender;
-    case H_REPLY_TO: h->has_reply_to = true; return &h->reply_to;
-    case H_TO: h->has_to = true; return &h->to;
-    case H_CC: h->has_cc = true; return &h->cc;
-    default: h->has_subject = true; return &h->subject;
+    case H_DATE:
+        h->has_date = true;
+        return &h->date;
+    case H_FROM:
+        h->has_from = true;
+        return &h->from;
+    case H_SENDER:
+        return &h->sender;
+    case H_REPLY_TO:
+        h->has_reply_to = true;
+        return &h->reply_to;
+    case H_TO:
+        h->has_to = true;
+        return &h->to;
+    case H_CC:
+        h->has_cc = true;
+        return &h->cc;
+    default:
+        h->has_subject = true;
+        return &h->subject;
     }
 }
 

@@ -9,8 +9,8 @@
 
 #include "index_file.h"
 
-constexpr size_t kPiece = 255;      // lines are read in pieces of at most this
-constexpr size_t kFieldMax = 510;   // collected header text
+constexpr size_t kPiece = 255;    // lines are read in pieces of at most this
+constexpr size_t kFieldMax = 510; // collected header text
 constexpr const char *kDigestCut = "--------------------";
 
 struct ScanOptions {
@@ -32,9 +32,9 @@ class ScanEvents {
 };
 
 struct ScanOutcome {
-    int64_t offset;      // past the last message found
-    bool partial;        // text at the end that no delimiter closed
-    bool stopped;        // message() asked to stop
+    int64_t offset; // past the last message found
+    bool partial;   // text at the end that no delimiter closed
+    bool stopped;   // message() asked to stop
 };
 
 ScanOutcome scan_mailbox(std::string_view box, int64_t from, const ScanOptions &opt,

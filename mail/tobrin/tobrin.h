@@ -24,9 +24,8 @@ struct Profile {
     bool numberedlist = true, quicknflag = false, quickexit = true, controll = false;
     bool zbinsave = true, writemsg = false, ctrlfil = true, mdots = true, bdots = true;
     bool bprint = true, paging = false, verbose = true, strip = true;
-    std::vector<std::string> strips = {"via",    "message", "remailed-date", "remailed-to",
-                                       "sender", "mail",    "article",       "origin",
-                                       "received"};
+    std::vector<std::string> strips = {"via",  "message", "remailed-date", "remailed-to", "sender",
+                                       "mail", "article", "origin",        "received"};
     bool strips_given = false;
     std::string twowinfil, savebox, draftdir, draftorig = "draft_original";
     std::string sendprog = "/usr/norvane/skerry/bin/send";
@@ -43,7 +42,7 @@ struct Session {
     bool long_form = true;   // raw terminal, echoes
     bool modes_read = false; // the terminal's modes could be read
     bool loaded = false;
-    bool rebuild = false;   // an old-format index is written anew
+    bool rebuild = false; // an old-format index is written anew
     Profile opt;
 
     IndexHeader hdr;
@@ -69,7 +68,7 @@ struct Session {
 extern Session S;
 extern volatile sig_atomic_t g_intr, g_hup, g_pipe, g_tstp;
 
-Record &cur();                 // the current record (S.hdr.current)
+Record &cur(); // the current record (S.hdr.current)
 ScanOptions scan_options();
 
 // box.cc
@@ -108,11 +107,19 @@ extern int g_erase;
 extern bool g_eof; // the input has ended
 void arm_interrupt();
 
-// commands.cc
+// commands.cc, xtra.cc
 void command_loop();
+void cmd_xtra();
+
+// sequence.cc
 std::vector<int> seq_read(int command);
 void seq_apply(const std::vector<int> &sel, void (*op)());
-void select_only(const std::vector<int> &sel);
+void refuse_readonly(const char *text = "in READONLY mode - ignored\r\n");
+void require_messages();
+int current_or_first(); // the current message, or 1 when none
+Record &rec(int n);
+std::vector<int> select_where(bool (*pred)(const Record &));
+void confirm_or_abort(const char *text = nullptr);
 
 // output.cc
 void op_put();

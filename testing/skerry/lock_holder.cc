@@ -33,10 +33,14 @@ bool lock_hold_start(const char *path, bool write, LockHolder *holder) {
         close(ready[1]);
         return false;
     }
+    // Programs the test starts later must not keep the hold alive.
+    fcntl(release[1], F_SETFD, FD_CLOEXEC);
     pid_t pid = fork();
     if (pid == 0) {
-        close(ready[0]);
-        close(release[1]);
+        // Nor may this holder keep another holder's release pipe open.
+        for (int fd = 3; fd < 1024; fd++)
+            if (fd != ready[1] && fd != release[0])
+                close(fd);
         hold(path, write, ready[1], release[0]);
     }
     close(ready[1]);

@@ -65,15 +65,15 @@ TEST(Index, ThreeMessageLayoutByteForByte) {
 
     int32_t s1 = 5, s2 = s1 + static_cast<int32_t>(m1.size() + 10);
     int32_t s3 = s2 + static_cast<int32_t>(m2.size() + 5 + 2 + 5);
-    std::string r1 = le(s1) + le(static_cast<uint32_t>(m1.size())) + le(F_NEW) +
-                     le(668200800) + " 5 Mar 91" + field("Ann Lee", 30) +
-                     field("bob@y.example", 30) + field("hello", 40) + std::string(3, '\0');
+    std::string r1 = le(s1) + le(static_cast<uint32_t>(m1.size())) + le(F_NEW) + le(668200800) +
+                     " 5 Mar 91" + field("Ann Lee", 30) + field("bob@y.example", 30) +
+                     field("hello", 40) + std::string(3, '\0');
     std::string r2 = le(s2) + le(static_cast<uint32_t>(m2.size())) + le(F_NEW) + le(0) +
                      std::string(9, '\0') + field("carl", 30) + field("", 30) +
                      field("second", 40) + std::string(3, '\0');
     std::string r3 = le(s3) + le(static_cast<uint32_t>(m3.size())) + le(0) + le(0) +
-                     std::string(9, '\0') + field("", 30) + field("", 30) +
-                     field("no sender", 40) + std::string(3, '\0');
+                     std::string(9, '\0') + field("", 30) + field("", 30) + field("no sender", 40) +
+                     std::string(3, '\0');
     EXPECT_EQ(r1, img.substr(36, 128));
     EXPECT_EQ(r2, img.substr(164, 128));
     EXPECT_EQ(r3, img.substr(292, 128));
@@ -121,17 +121,22 @@ TEST(Index, DamagedImagesAreRefused) {
         {"unknown version", le(0x1234) + good.substr(4), IndexError::Version},
         {"short header", good.substr(0, 20), IndexError::Corrupt},
         {"record cut short", good.substr(0, good.size() - 1), IndexError::Corrupt},
-        {"count over the limit", good.substr(0, 8) + le(2001) + good.substr(12), IndexError::Corrupt},
-        {"negative count", good.substr(0, 8) + le(0xffffffff) + good.substr(12), IndexError::Corrupt},
+        {"count over the limit", good.substr(0, 8) + le(2001) + good.substr(12),
+         IndexError::Corrupt},
+        {"negative count", good.substr(0, 8) + le(0xffffffff) + good.substr(12),
+         IndexError::Corrupt},
         {"current past count", good.substr(0, 12) + le(2) + good.substr(16), IndexError::Corrupt},
         {"mark past count", good.substr(0, 20) + le(5) + good.substr(24), IndexError::Corrupt},
-        {"offset past mailbox", good.substr(0, 16) + le(101) + good.substr(20), IndexError::Corrupt},
+        {"offset past mailbox", good.substr(0, 16) + le(101) + good.substr(20),
+         IndexError::Corrupt},
         {"record past offset", good.substr(0, 40) + le(96) + good.substr(44), IndexError::Corrupt},
-        {"negative start", good.substr(0, 36) + le(0xfffffff0) + good.substr(40), IndexError::Corrupt},
+        {"negative start", good.substr(0, 36) + le(0xfffffff0) + good.substr(40),
+         IndexError::Corrupt},
         {"from unterminated", good.substr(0, 36 + 25) + std::string(30, 'x') + good.substr(36 + 55),
          IndexError::Corrupt},
         {"subject unterminated",
-         good.substr(0, 36 + 85) + std::string(40, 'x') + good.substr(36 + 125), IndexError::Corrupt},
+         good.substr(0, 36 + 85) + std::string(40, 'x') + good.substr(36 + 125),
+         IndexError::Corrupt},
         {"good", good, IndexError::None},
     };
     for (const Case &c : cases) {

@@ -123,8 +123,10 @@ TEST(TobrinKill, NoMailLostWhenKilledDuringRewrite) {
         int messages = (deleted_seen ? kOld : kOld - kDeleted) + kNew;
         RunResult r = run_tobrin(dir.path(), {box}, "q\ny\n");
         EXPECT_EQ(0, r.status) << "round " << round << "\n" << r.out;
-        EXPECT_NE(std::string::npos, r.out.find(" " + std::to_string(messages) + " messages total."))
-            << "round " << round << "\n" << r.out;
+        EXPECT_NE(std::string::npos,
+                  r.out.find(" " + std::to_string(messages) + " messages total."))
+            << "round " << round << "\n"
+            << r.out;
     }
 }
 

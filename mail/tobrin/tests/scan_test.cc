@@ -86,7 +86,8 @@ TEST(Scan, FromColumn) {
         {"From: bob@here.example\nTo: Ann Lee <ann@x.example>\n", "To: Ann Lee"},
         {"From: BO@here.example\nTo: ann@x.example\n", "To: ann"},
         {"From: bob@here.example\n", "bob"},
-        {"From: a very long name that goes past the column <v@x>\n", "a very long name that goes pa"},
+        {"From: a very long name that goes past the column <v@x>\n",
+         "a very long name that goes pa"},
         {"From: <<<\n", ""},
     };
     for (const Case &c : cases) {
@@ -98,8 +99,10 @@ TEST(Scan, FromColumn) {
 }
 
 TEST(Scan, HeaderFieldsFoldAndLimit) {
-    std::string box = P + "SUBJECT:   one\n\ttwo  three\nX-Other: z\n  not subject\n"
-                          "to: a@b\n\nSubject: in body\n" + P;
+    std::string box = P +
+                      "SUBJECT:   one\n\ttwo  three\nX-Other: z\n  not subject\n"
+                      "to: a@b\n\nSubject: in body\n" +
+                      P;
     Collect got = scan(box);
     ASSERT_EQ(1u, got.records.size());
     EXPECT_STREQ("one", got.records[0].subject) << "first line of the subject";

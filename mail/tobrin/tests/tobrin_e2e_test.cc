@@ -1,7 +1,7 @@
 // The built reader, run as a user runs it: through pipes (the short form) and
 // on a pty (the long form), with its mailbox and index compared byte for byte.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,10 +136,12 @@ TEST_F(Tobrin, IndexErrorExits) {
          "file=6731, program=6832"},
         {"record cut short", good.substr(0, good.size() - 10), 11,
          "\nThe binary box is corrupted.\nrm " + index + " and retry 'tobrin'.\n"},
-        {"offset not at a suffix", good.substr(0, 16) + std::string("\x30\0\0\0", 4) + good.substr(20),
-         11, "The binary box is corrupted."},
-        {"count past the limit", good.substr(0, 8) + std::string("\xd1\x07\0\0", 4) + good.substr(12),
-         11, "The binary box is corrupted."},
+        {"offset not at a suffix",
+         good.substr(0, 16) + std::string("\x30\0\0\0", 4) + good.substr(20), 11,
+         "The binary box is corrupted."},
+        {"count past the limit",
+         good.substr(0, 8) + std::string("\xd1\x07\0\0", 4) + good.substr(12), 11,
+         "The binary box is corrupted."},
     };
     for (const Case &c : cases) {
         dir.write("._box", c.image);
@@ -179,7 +181,7 @@ TEST_F(Tobrin, ExitMovesReadMessagesToTheSaveBox) {
     std::string save = dir.file("saved");
     RunResult r = run_tobrin(dir.path(), {box, save}, "t 2\nk 3\nt 3\ne\ny\ny\n");
     EXPECT_EQ(0, r.status) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("exit and update " + box + " into " + save)) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("exit and update")) << "no echo in the short form";
     EXPECT_NE(std::string::npos, r.out.find("Moving 1 undeleted messages to " + save)) << r.out;
     EXPECT_EQ(expected_box({2}), TempDir::read(save));
     EXPECT_EQ(expected_box({1, 3}), TempDir::read(box)) << "new and kept messages stay";
@@ -206,14 +208,16 @@ TEST_F(Tobrin, PipeOutputAndTooLargeMailbox) {
 TEST_F(Tobrin, ComposerArgumentsForAnswerAndForward) {
     std::string fake = SUITE_BUILD_DIR "/tests/tobrin-fake";
     dir.write(".tobrinrc", "sendprog " + fake + "\n");
-    std::vector<std::string> m = {sample_message(1), sample_message(2),
-                                  "From: x@y\nReply-To: -oQ/tmp/evil@z\nCc: c@d\nSubject: Re: re: third\n\nb\n"};
+    std::vector<std::string> m = {
+        sample_message(1), sample_message(2),
+        "From: x@y\nReply-To: -oQ/tmp/evil@z\nCc: c@d\nSubject: Re: re: third\n\nb\n"};
     dir.write("box", framed(m));
     RunResult r = run("a 1-2\na\nf 1\nz\n");
     (void)r;
     std::string log = fake_log();
     EXPECT_NE(std::string::npos,
-              log.find("argc 6\nargv[0] " + fake + "\n"
+              log.find("argc 6\nargv[0] " + fake +
+                       "\n"
                        "argv[1] Person 1 <p1@x.example>,Person 2 <p2@x.example>\n"
                        "argv[2] -c\nargv[3] bob@here.example,bob@here.example\nargv[4] -s\n"
                        "argv[5] Re:  message number 1\\n     message number 2\nend\n"))
@@ -240,12 +244,13 @@ TEST_F(Tobrin, TwoWindowAnswerRunsEditorThenComposerWithTheDraft) {
     RunResult r = run("z 1\n\n", {"EDITOR=myeditor", "FAKE_APPEND=my reply\n"});
     std::string log = fake_log();
     std::string orig = dir.file("draft_original"), work = dir.file("draft_work");
-    size_t e = log.find("argc 3\nargv[0] myeditor\nargv[1] " + orig + "\nargv[2] " + work + "\nend\n");
+    size_t e =
+        log.find("argc 3\nargv[0] myeditor\nargv[1] " + orig + "\nargv[2] " + work + "\nend\n");
     EXPECT_NE(std::string::npos, e) << log << r.out;
     EXPECT_NE(std::string::npos,
               log.find("argv[1] Person 1 <p1@x.example>\nargv[2] -c\nargv[3] \nargv[4] -s\n"
-                       "argv[5] Re:  message number 1\nargv[6] -f\nargv[7] " + work +
-                           "\nargv[8] -n\nend\n",
+                       "argv[5] Re:  message number 1\nargv[6] -f\nargv[7] " +
+                           work + "\nargv[8] -n\nend\n",
                        e))
         << log;
     EXPECT_EQ("my reply\n", TempDir::read(work)) << "the editor wrote the draft";
@@ -337,7 +342,8 @@ TEST_F(Tobrin, MessageLimitAndTheRestAfterAnOverwrite) {
     dir.write(".tobrinrc", "nomdots\nnobdots\n");
     RunResult r = run("q\ny\n");
     EXPECT_NE(std::string::npos, r.out.find("More than 2000 messages in file.\r\n")) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("Additional messages will appear after the overwrite!"));
+    EXPECT_NE(std::string::npos,
+              r.out.find("Additional messages will appear after the overwrite!"));
     IndexImage img;
     int32_t v;
     ASSERT_EQ(IndexError::None, index_read(TempDir::read(index), 1 << 20, &img, &v));
@@ -357,6 +363,29 @@ TEST_F(Tobrin, MessageLimitAndTheRestAfterAnOverwrite) {
     EXPECT_NE(std::string::npos, r.out.find(" 1993 messages total.")) << r.out.substr(0, 2000);
 }
 
+TEST_F(Tobrin, ReorderBySubjectAndByDateAndSubject) {
+    auto msg = [](const char *date, const char *subject) {
+        return std::string("Date: ") + date + "\nFrom: a@b\nSubject: " + subject + "\n\nx\n";
+    };
+    dir.write("box",
+              framed({msg("3 Mar 91 10:00 GMT", "beta"), msg("1 Mar 91 10:00 GMT", "Re: alpha"),
+                      msg("2 Mar 91 10:00 GMT", "beta"), msg("4 Mar 91 10:00 GMT", "alpha")}));
+    RunResult r = run("x r s\nh a\nx r r\nh a\nq\ny\n");
+    // The day of each list line after a "headers all", in order.
+    auto order = [&](size_t from) {
+        std::string o;
+        size_t p = r.out.find("headers all", from);
+        for (int i = 0; i < 4; i++) {
+            p = r.out.find(" Mar 91", p + 1);
+            o += r.out[p - 1];
+        }
+        return o;
+    };
+    size_t second = r.out.find("date and subject");
+    EXPECT_EQ("1423", order(0)) << "alpha by date, then beta by date\n" << r.out;
+    EXPECT_EQ("1423", order(second)) << "by date, each after the last of its subject\n" << r.out;
+}
+
 TEST_F(Tobrin, ListToAFileWithListLinesAndSeparators) {
     write_box({1, 2});
     std::string file = dir.file("listing");
@@ -374,6 +403,23 @@ TEST_F(Tobrin, EndOfInputAnswersNoToDestructiveQuestions) {
     RunResult r = run("d 1\no\n");
     EXPECT_EQ(0, r.status) << r.out;
     EXPECT_EQ(expected_box({1, 2}), TempDir::read(box)) << r.out;
+}
+
+// A mailbox or save file that another process holds is left alone.
+TEST_F(Tobrin, HeldMailboxAndSaveFileAreBusy) {
+    write_box({1, 2});
+    std::string save = dir.file("saved");
+    dir.write("saved", "");
+    LockHolder box_lock, save_lock;
+    ASSERT_TRUE(lock_hold_start(box.c_str(), true, &box_lock));
+    ASSERT_TRUE(lock_hold_start(save.c_str(), true, &save_lock));
+    RunResult r = run("m 1\n" + save + "\nd 2\no\ny\nx e\ny\n");
+    lock_hold_stop(&box_lock);
+    lock_hold_stop(&save_lock);
+    EXPECT_NE(std::string::npos, r.out.find("'" + save + "' is busy; try later\r\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("'" + box + "' busy; try later\r\n")) << r.out;
+    EXPECT_EQ(expected_box({1, 2}), TempDir::read(box));
+    EXPECT_EQ("", TempDir::read(save));
 }
 
 TEST_F(Tobrin, UnreadableKeyboardAndMissingProgramsExit255) {
@@ -433,6 +479,19 @@ TEST_F(Tobrin, LongFormPromptsEraseAndInterrupt) {
     t.send("?");
     EXPECT_TRUE(t.expect("Examples of message #(s) are:  42  1-4  2,5,7-.  1-5,7-@  c  32-$\r\n"))
         << t.output();
+    // To the short form and back: the next line is a command of its own.
+    t.send("xv");
+    EXPECT_TRUE(t.expect("Verbose off -- Short form typeout\r\n")) << t.output();
+    t.send("c\n");
+    EXPECT_TRUE(t.expect("message is 2 of 4")) << t.output();
+    t.send("xv\n");
+    EXPECT_TRUE(t.expect("Verbose on -- Long form typeout\r\n<- ")) << t.output();
+    // The list command's default output is the terminal itself.
+    t.send("l1\r");
+    EXPECT_TRUE(t.expect("to file/pipe: ")) << t.output();
+    t.send("\r");
+    EXPECT_TRUE(t.expect("/dev/tty...\r\n")) << t.output();
+    EXPECT_TRUE(t.expect("Body line 2 of message 1\r\n<- ")) << t.output();
     t.send("q");
     EXPECT_TRUE(t.expect("quit [Confirm] (y) ")) << t.output();
     t.send("y");

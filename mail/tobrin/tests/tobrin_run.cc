@@ -179,11 +179,17 @@ std::string framed(const std::vector<std::string> &messages) {
 
 std::string sample_message(int i, int body_lines) {
     std::string n = std::to_string(i);
-    std::string m = "Date: Tue, " + std::to_string(1 + i % 28) + " Mar 91 14:20 -0500\n"
-                    "From: Person " + n + " <p" + n + "@x.example>\n"
+    std::string m = "Date: Tue, " + std::to_string(1 + i % 28) +
+                    " Mar 91 14:20 -0500\n"
+                    "From: Person " +
+                    n + " <p" + n +
+                    "@x.example>\n"
                     "To: bob@here.example\n"
-                    "Message-Id: <id" + n + "@x.example>\n"
-                    "Subject: message number " + n + "\n\n";
+                    "Message-Id: <id" +
+                    n +
+                    "@x.example>\n"
+                    "Subject: message number " +
+                    n + "\n\n";
     for (int l = 1; l <= body_lines; l++)
         m += "Body line " + std::to_string(l) + " of message " + n + "\n";
     return m;
