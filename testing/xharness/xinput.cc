@@ -35,10 +35,16 @@ void Input::move(int root_x, int root_y) {
 }
 
 void Input::move_to(Window w, int x, int y) {
+    // The window's own screen: the pointer may have to change screens.
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy_, w, &a)) return;
     Window child;
     int rx = 0, ry = 0;
-    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), x, y, &rx, &ry, &child);
-    move(rx, ry);
+    XTranslateCoordinates(dpy_, w, a.root, x, y, &rx, &ry, &child);
+    // XTest moves within the pointer's screen only: a warp crosses over.
+    XWarpPointer(dpy_, None, a.root, 0, 0, 0, 0, rx, ry);
+    XTestFakeMotionEvent(dpy_, -1, rx, ry, CurrentTime);
+    sync();
 }
 
 void Input::press(int button) {

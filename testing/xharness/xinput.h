@@ -22,7 +22,7 @@ class Input {
     Display* dpy() const { return dpy_; }
 
     void move(int root_x, int root_y);
-    // (x, y) inside `w`.
+    // (x, y) inside `w`, on whichever screen `w` is.
     void move_to(Window w, int x, int y);
     void press(int button);
     void release(int button);

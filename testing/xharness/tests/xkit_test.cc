@@ -171,3 +171,28 @@ TEST(Launch, AppRunsInItsOwnHomeAndDirectoryAndKeepsItsOutputApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click lands in a window on the second screen too.
+TEST(XKitScreens, ClicksReachAWindowOnTheSecondScreen) {
+    xh::Xvfb two;
+    ASSERT_TRUE(two.start({"-screen", "1", "320x240x24"}, "320x240x24"));
+    Display* dpy = XOpenDisplay(two.display().c_str());
+    Window w = XCreateSimpleWindow(dpy, RootWindow(dpy, 1), 30, 40, 100, 80, 0, 0, 0);
+    XSelectInput(dpy, w, ButtonPressMask);
+    XMapWindow(dpy, w);
+    XSync(dpy, False);
+    ASSERT_TRUE(xh::wait_mapped(dpy, w));
+    xh::Input in(two.display());
+    in.click_at(w, 7, 9);
+    XEvent e = {};
+    EXPECT_TRUE(xh::eventually(3000, [&] {
+        return XCheckTypedWindowEvent(dpy, w, ButtonPress, &e) != 0;
+    }));
+    EXPECT_EQ(e.xbutton.x, 7);
+    EXPECT_EQ(e.xbutton.y, 9);
+    XCloseDisplay(dpy);
+}
+
+}  // namespace
