@@ -38,7 +38,8 @@ struct ScreenRecord {
     Frame notice_owner = nullptr;  // one per screen, made on first use
 };
 
-std::vector<ScreenRecord> screens;
+// Lives as long as the display connection, past every static destructor.
+std::vector<ScreenRecord>& screens = *new std::vector<ScreenRecord>;
 Command show_help{"SHOWHELP", nullptr,
                   {{"SCREEN_NO", FIELD_INT},
                    {"MOUSE_X", FIELD_INT},
