@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!mkdtemp(tmpl)) return 0;
         dir = tmpl;
         setenv("HELPPATH", dir.c_str(), 1);
+        atexit([] { system(("rm -rf " + dir).c_str()); });
     }
     FILE* f = fopen((dir + "/f.info").c_str(), "w");
     if (!f) return 0;
