@@ -8,6 +8,7 @@
 #include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +42,17 @@ void set_label(Widget w, const char* text) {
     XmString s = mc::xmstring_make(text);
     XtVaSetValues(w, XmNlabelString, s, nullptr);
     XmStringFree(s);
+}
+
+// The scale shows the value inside its range; the toolkit refuses a span
+// above INT_MAX / 2 (a text's maxLength is INT_MAX), so the value itself
+// stays in the list and only what the scale shows is held in.
+constexpr long kScaleSpan = INT_MAX / 2;
+
+void scale_show(Widget scale, long v) {
+    int lo = 0, hi = 0;
+    XtVaGetValues(scale, XmNminimum, &lo, XmNmaximum, &hi, nullptr);
+    XmScaleSetValue(scale, static_cast<int>(v < lo ? lo : v > hi ? hi : v));
 }
 
 bool is_table(const ResourceEntry& r) { return r.type == "XmStringTable"; }
@@ -102,6 +114,13 @@ void set_colours(Widget w, Pixel p) {
     XtVaSetValues(w, XmNbackground, p, XmNforeground, p, nullptr);
 }
 
+// Takes the registry's callback off the active widget's list, leaving the
+// toolkit's own entries.
+void remove_ours(const ResourceEntry& r) {
+    XtRemoveCallback(g.active, const_cast<char*>(r.name.c_str()), registry_callback,
+                     const_cast<char*>(r.name.c_str()));
+}
+
 // The number of items of the table resource that `count` counts, or -1.
 long table_count(const ResourceList* l, const char* table) {
     for (const ResourceEntry& r : l->e)
@@ -136,9 +155,10 @@ Widget create_editor(ResourceList* l, size_t i) {
     case kNumeric: {
         NumericRange nr = numeric_range(r.type, r.value.v);
         r.value.v = nr.value;
-        XtSetArg(a[n], XmNvalue, nr.value); n++;
+        long top = nr.maximum - nr.minimum > kScaleSpan ? nr.minimum + kScaleSpan : nr.maximum;
+        XtSetArg(a[n], XmNvalue, nr.value < top ? nr.value : top); n++;
         XtSetArg(a[n], XmNminimum, nr.minimum); n++;
-        XtSetArg(a[n], XmNmaximum, nr.maximum); n++;
+        XtSetArg(a[n], XmNmaximum, top); n++;
         XtSetArg(a[n], XmNshowValue, True); n++;
         XtSetArg(a[n], XmNorientation, 2); n++;
         XtSetArg(a[n], XmNprocessingDirection, 3); n++;
@@ -451,7 +471,7 @@ void set_editor(ResourceList* l, size_t i, const Value& v) {
     ResourceEntry& r = l->e[i];
     switch (r.group) {
     case kNumeric:
-        XmScaleSetValue(r.editor, static_cast<int>(v.v));
+        scale_show(r.editor, v.v);
         break;
     case kBoolean:
         set_label(r.editor, v.v == 1 ? "True" : "False");
@@ -489,7 +509,7 @@ void set_editor(ResourceList* l, size_t i, const Value& v) {
         return;
     }
     case kCallback:
-        XtRemoveAllCallbacks(g.active, const_cast<char*>(r.name.c_str()));
+        remove_ours(r);
         if (v.v) {
             set_label(r.editor, " ON  ");
             XtAddCallback(g.active, const_cast<char*>(r.name.c_str()),
@@ -526,15 +546,17 @@ void apply_changes(Widget, XtPointer, XtPointer) {
     XtUnmanageChild(g.active);
     std::vector<Arg> args;
     for (ResourceEntry& r : l->e) {
-        if (!r.editable) continue;
+        // Callback lists are left to the widget: the toolkit keeps its own
+        // entries there (a drop site's clean-up on destroyCallback), and
+        // emptying them crashes it later. Ours are added below.
+        if (!r.editable || r.group == kCallback) continue;
         XtArgVal v = r.value.v;
-        if (r.group == kCallback && r.value.v) v = 0;
         // A count above its table's items would make the widget read past them.
         if (const char* table = counted_table(r.name)) {
             long items = table_count(l, table);
             if (items >= 0 && v > items) {
                 v = r.value.v = items;
-                XmScaleSetValue(r.editor, static_cast<int>(items));
+                scale_show(r.editor, items);
             }
         }
         if (is_table(r)) {
@@ -552,8 +574,9 @@ void apply_changes(Widget, XtPointer, XtPointer) {
     XtSetValues(g.active, args.data(), static_cast<Cardinal>(args.size()));
     XtManageChild(g.active);
     for (ResourceEntry& r : l->e) {
-        if (r.group != kCallback || !r.value.v) continue;
-        XtRemoveAllCallbacks(g.active, const_cast<char*>(r.name.c_str()));
+        if (r.group != kCallback) continue;
+        remove_ours(r);
+        if (!r.value.v) continue;
         XtAddCallback(g.active, const_cast<char*>(r.name.c_str()), registry_callback,
                       const_cast<char*>(r.name.c_str()));
         printf("in call, %s, %ld\n", r.name.c_str(), static_cast<long>(r.value.v));

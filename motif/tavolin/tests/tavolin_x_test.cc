@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fstream>
 
+#include "kinds.h"
 #include "launch.h"
 #include "xinput.h"
 #include "xmotif.h"
@@ -299,6 +300,20 @@ TEST_F(TavolinX, CallbackSwitchedOnAndAppliedRunsTheRegistry) {
     std::string v1 = out.substr(set + 25, out.find('\n', set) - set - 25);
     std::string v2 = out.substr(call + 27, out.find('\n', call) - call - 27);
     EXPECT_EQ(v1, v2);
+
+    // Off again and applied: the button keeps its own callbacks, not ours.
+    in.click_at(ed[row], 5, 5);
+    ASSERT_TRUE(tv.said("unsetting callback value = 0\n"));
+    in.click_at(tv.top, 540, 530);
+    in.click_at(kids[0].id, 5, 5);
+    in.click_at(ed[row], 5, 5);  // on, not applied: a marker in the output
+    ASSERT_TRUE(xh::eventually(5000, [&] {
+        std::string o = tv.app.out();
+        return o.find("\nsetting callback value", o.find("unsetting callback value")) !=
+               std::string::npos;
+    }));
+    out = tv.app.out();
+    EXPECT_EQ(out.find("callback activated", fired + 1), std::string::npos) << out;
 }
 
 // The button in the display region as it looks now.
@@ -355,21 +370,40 @@ TEST_F(TavolinX, NewAndEditCyclesOverManyKinds) {
         {"Push Button", xmPushButtonWidgetClass, "labelString"},
         {"File Selection Box", nullptr, nullptr},
         {"List", xmListWidgetClass, "items"},
-        {"Scrolled Window", nullptr, nullptr},
-        {"Scrolled List", nullptr, nullptr},
     };
+    // Apply and Cancel after every creation: tables and strings read from
+    // the widget go back to it untouched.
     for (const auto& c : cases) {
         ASSERT_TRUE(tv.create(in, c.kind)) << c.kind;
         if (c.table) {
             ASSERT_TRUE(tv.click_editor(in, c.cls, c.table)) << c.kind;
             in.type("x,y");
             ASSERT_TRUE(tv.said("list found....str = x,y\n")) << c.kind;
-            in.click_at(tv.top, 540, 530);
-            in.click_at(tv.top, 540, 560);
         }
+        in.click_at(tv.top, 540, 530);
+        in.click_at(tv.top, 540, 560);
         in.sync();
+        ASSERT_TRUE(xh::eventually(5000, [&] { return !tv.editors().empty(); })) << c.kind;
+        ASSERT_TRUE(tv.app.running()) << c.kind << tv.app.err();
     }
     EXPECT_TRUE(tv.app.running()) << tv.app.err();
+    EXPECT_EQ(tv.app.err(), "");
+}
+
+TEST_F(TavolinX, EveryKindIsMadeAppliedAndCancelled) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    for (int i = 0; i < tv::kWidgetKindCount; i++) {
+        const char* kind = tv::kWidgetKinds[i].label;
+        ASSERT_TRUE(tv.create(in, kind)) << kind;
+        in.click_at(tv.top, 540, 530);
+        in.click_at(tv.top, 540, 560);
+        in.sync();
+        ASSERT_TRUE(xh::eventually(5000, [&] { return !tv.editors().empty(); })) << kind;
+        ASSERT_TRUE(tv.app.running()) << kind << tv.app.err();
+    }
     EXPECT_EQ(tv.app.err(), "");
 }
 
