@@ -3,6 +3,7 @@
 // resources, and the colour dialog.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <X11/Intrinsic.h>
 #include <Xm/List.h>
@@ -433,14 +434,29 @@ TEST_F(TavolinX, CountAboveItsItemsIsClampedOnApply) {
     EXPECT_TRUE(tv.app.running()) << tv.app.err();
 }
 
-// Double-clicking the colour list's first entry paints the pixel editor.
-void pick_first_colour(Tavolin& tv, Display* dpy, xh::Input& in, uint32_t want) {
+// Double-clicking the colour list's first entry paints the pixel editor;
+// with `second`, a single click on the second entry first shows it in the
+// preview.
+void pick_first_colour(Tavolin& tv, Display* dpy, xh::Input& in, uint32_t want,
+                       uint32_t second = 0) {
     ASSERT_TRUE(tv.create(in, "Push Button"));
     ASSERT_TRUE(tv.click_editor(in, xmPushButtonWidgetClass, "background"));
     Window colours = xh::find_window_named(dpy, "List O' Colors");
     ASSERT_NE(colours, 0u);
     Window list = tv.window_at(colours, 40, 25);
     ASSERT_NE(list, 0u);
+    if (second) {
+        Window preview = 0;  // "the original", 100 x 100
+        for (const xh::WindowNode& n : xh::descendants(dpy, colours))
+            if (n.geo.width == 100 && n.geo.height == 100) preview = n.id;
+        ASSERT_NE(preview, 0u);
+        in.click_at(list, 20, 24);
+        EXPECT_TRUE(xh::eventually(5000, [&] {
+            xh::Image img = xh::grab_rgb(dpy, preview);
+            return img.width > 10 && img.at(img.width / 2, img.height / 2) == second;
+        }));
+        usleep(600000);  // past the double-click time, so the next two clicks are one
+    }
     in.click_at(list, 20, 8, 1, 2);
     ASSERT_TRUE(xh::eventually(5000, [&] {
         XWindowAttributes a;
@@ -463,7 +479,7 @@ TEST_F(TavolinX, ColourNamesComeFromTheFixedDatabasePathFirst) {
     ASSERT_TRUE(tv.start({}, "", "-", dir + "/mounts"));
     ASSERT_TRUE(tv.main_window());
     xh::Input in(xvfb->display());
-    pick_first_colour(tv, xvfb->dpy(), in, 0xff0000);
+    pick_first_colour(tv, xvfb->dpy(), in, 0xff0000, 0x0000ff);
     EXPECT_EQ(tv.app.out().find("number of available colors exceeded"), std::string::npos);
     xh::run({"rm", "-rf", dir});
 }
