@@ -252,6 +252,23 @@ TEST_F(TavolinX, EachSignalSaysExitingAndEndsWithStatusZero) {
     }
 }
 
+TEST_F(TavolinX, ApplyWithoutAWidgetShowsTheErrorDialog) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    in.click_at(tv.top, 540, 530);  // "Apply Resource Changes"
+    Window err = xh::find_window_named(xvfb->dpy(), "Error !_popup", 5000);
+    ASSERT_NE(err, 0u);
+    in.move_to(err, 10, 10);  // the keys follow the pointer
+    in.chord("Return");       // its default button, OK, takes it down
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(xvfb->dpy(), err, &a) && a.map_state != IsViewable;
+    }));
+    EXPECT_TRUE(tv.app.running());
+}
+
 TEST_F(TavolinX, KindListOffersTheTwentyEightKindsAndMakesAPushButton) {
     Tavolin tv(xvfb);
     ASSERT_TRUE(tv.start());
