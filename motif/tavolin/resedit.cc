@@ -67,8 +67,7 @@ void free_value(const Value& v, int group, bool table) {
 
 void retire(ResourceList* l, const ResourceEntry& r, const Value& v) {
     if (!v.owned || !v.v) return;
-    l->retired.push_back(v);
-    l->retired_group.push_back(is_table(r) ? -r.group : r.group);
+    l->retired.push_back({v, r.group, is_table(r)});
 }
 
 // The text a compound-string editor shows for `v`.
@@ -459,10 +458,7 @@ void destroy_list(ResourceList* l, bool free_values) {
             free_value(r.value, r.group, is_table(r));
             if (r.saved.v != r.value.v) free_value(r.saved, r.group, is_table(r));
         }
-        for (size_t k = 0; k < l->retired.size(); k++) {
-            int grp = l->retired_group[k];
-            free_value(l->retired[k], grp < 0 ? -grp : grp, grp < 0);
-        }
+        for (const ResourceList::Retired& r : l->retired) free_value(r.value, r.group, r.table);
     }
     delete l;
 }
