@@ -160,9 +160,10 @@ void build_colour_dialog() {
     dialog = XtVaCreatePopupShell("List O' Colors", xmDialogShellWidgetClass, g.top,
                                   XmNallowShellResize, True, XmNwidth, 250, XmNheight, 250,
                                   nullptr);
+    // Its buttons keep it up (a dialog's board would go at any button).
     Widget form = XtVaCreateWidget("Form", xmBulletinBoardWidgetClass, dialog, XmNx, 0, XmNy, 0,
                                    XmNheight, 400, XmNwidth, 300, XmNshadowThickness, 0,
-                                   XmNresizePolicy, 2, nullptr);
+                                   XmNresizePolicy, 2, XmNautoUnmanage, False, nullptr);
     std::vector<XmString> items;
     for (const ColourEntry& c : colour_list) {
         char text[96];

@@ -501,6 +501,33 @@ TEST_F(TavolinX, ColourNamesComeFromTheFixedDatabasePathFirst) {
     xh::run({"rm", "-rf", dir});
 }
 
+TEST_F(TavolinX, ConfirmTakesTheScaleValueAndKeepsTheDialog) {
+    Tavolin tv(xvfb);
+    Display* dpy = xvfb->dpy();
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(tv.create(in, "Push Button"));
+    ASSERT_TRUE(tv.click_editor(in, xmPushButtonWidgetClass, "background"));
+    Window colours = xh::find_window_named(dpy, "List O' Colors");
+    ASSERT_NE(colours, 0u);
+    // The background's pixel is above the scale's end, so the scale shows
+    // 100: on a true-colour screen, pixel 100 is blue 100.
+    Window confirm = 0;
+    for (const xh::WindowNode& n : xh::descendants(dpy, colours))
+        if (n.geo.width == 250 && n.geo.height == 50) confirm = n.id;
+    ASSERT_NE(confirm, 0u);
+    in.click_at(confirm, 20, 20);
+    Window ed = tv.editor(xmPushButtonWidgetClass, "background");
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        xh::Image img = xh::grab_rgb(dpy, ed);
+        return img.width > 10 && img.at(img.width / 2, img.height / 2) == 0x000064;
+    }));
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, colours, &a));
+    EXPECT_EQ(a.map_state, IsViewable);
+}
+
 TEST(TavolinDepth8, ColourDialogAllocatesWhatTheColourMapHolds) {
     xh::tolerate_vanished_windows();
     xh::Xvfb x;
