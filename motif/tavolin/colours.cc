@@ -160,9 +160,10 @@ void build_colour_dialog() {
     dialog = XtVaCreatePopupShell("List O' Colors", xmDialogShellWidgetClass, g.top,
                                   XmNallowShellResize, True, XmNwidth, 250, XmNheight, 250,
                                   nullptr);
+    // Its buttons keep it up (a dialog's board would go at any button).
     Widget form = XtVaCreateWidget("Form", xmBulletinBoardWidgetClass, dialog, XmNx, 0, XmNy, 0,
                                    XmNheight, 400, XmNwidth, 300, XmNshadowThickness, 0,
-                                   XmNresizePolicy, 2, nullptr);
+                                   XmNresizePolicy, 2, XmNautoUnmanage, False, nullptr);
     std::vector<XmString> items;
     for (const ColourEntry& c : colour_list) {
         char text[96];
@@ -189,6 +190,10 @@ void build_colour_dialog() {
     XtAddCallback(list, XmNdefaultActionCallback, on_double, nullptr);
     XtManageChild(list);
 
+    // The buttons overlap the frame; the toolkit stacks the children made
+    // first on top, so they come before it.
+    preview = button(form, "the original", 175, 225, 100, 100);
+    button(form, "Press Here to Confirm Color", 0, 350, 250, 50);
     Widget frame = XtVaCreateManagedWidget("Frame", xmFrameWidgetClass, form, XmNx, 0, XmNy, 225,
                                            XmNheight, 200, XmNwidth, 300, XmNshadowType, 8,
                                            nullptr);
@@ -201,8 +206,6 @@ void build_colour_dialog() {
     XmStringFree(title);
     XtAddCallback(scale, XmNdragCallback, on_drag, nullptr);
     XtAddCallback(scale, XmNvalueChangedCallback, on_drag, nullptr);
-    preview = button(form, "the original", 175, 225, 100, 100);
-    button(form, "Press Here to Confirm Color", 0, 350, 250, 50);
 }
 
 void open_colour_dialog(size_t index) {

@@ -107,68 +107,66 @@ void on_create_message(Widget w, XtPointer, XtPointer) {
 
 void on_quit(Widget, XtPointer, XtPointer) { exit(0); }
 
+enum class Item { kButton, kSeparator, kCascade, kEnd };
+
 struct MenuItem {
-    const char* label;  // null: a separator
-    XtCallbackProc cb;
-    const char* text;  // client data (a message for message_cb)
-    const MenuItem* sub;  // a cascade with these items, ended by a null label and cb
+    Item kind;
+    const char* label;
+    XtCallbackProc cb;    // may be null: a button without effect
+    const char* text;     // client data (the message for message_cb)
+    const MenuItem* sub;  // a cascade's items
     char mnemonic;
 };
 
-const MenuItem kEnd = {nullptr, nullptr, nullptr, nullptr, 0};
-const MenuItem kGenerate[] = {
-    {"C Source Code", on_generate, nullptr, nullptr, 0},
-    {"UIL Code", on_generate, nullptr, nullptr, 0},
-    kEnd,
-};
+const MenuItem kEnd = {Item::kEnd, nullptr, nullptr, nullptr, nullptr, 0};
+const MenuItem kSeparator = {Item::kSeparator, nullptr, nullptr, nullptr, nullptr, 0};
+MenuItem button(const char* label, XtCallbackProc cb, const char* text = nullptr) {
+    return {Item::kButton, label, cb, text, nullptr, 0};
+}
+
+const MenuItem kGenerate[] = {button("C Source Code", on_generate),
+                              button("UIL Code", on_generate), kEnd};
 const MenuItem kPrint[] = {
-    {"To File", on_print_file, nullptr, nullptr, 0},
-    {"To Printer", message_cb, "printout selected [FUNCTION UNIPLEMENTED.]", nullptr, 0},
+    button("To File", on_print_file),
+    button("To Printer", message_cb, "printout selected [FUNCTION UNIPLEMENTED.]"),
     kEnd,
 };
-const MenuItem kSeparator = {nullptr, reinterpret_cast<XtCallbackProc>(1), nullptr, nullptr, 0};
 const MenuItem kFile[] = {
-    {"New", on_new, nullptr, nullptr, 0},
-    {"Open", on_open, nullptr, nullptr, 0},
-    {"Save", on_save, nullptr, nullptr, 0},
+    button("New", on_new),
+    button("Open", on_open),
+    button("Save", on_save),
     kSeparator,
-    {"Generate Source Code", nullptr, nullptr, kGenerate, '4'},
+    {Item::kCascade, "Generate Source Code", nullptr, nullptr, kGenerate, '4'},
     kSeparator,
-    {"Create Messgae [OFF]", on_create_message, nullptr, nullptr, 0},
+    button("Create Messgae [OFF]", on_create_message),
     kSeparator,
-    {"Print Resources", nullptr, nullptr, kPrint, '4'},
+    {Item::kCascade, "Print Resources", nullptr, nullptr, kPrint, '4'},
     kSeparator,
-    {"Quit", on_quit, nullptr, nullptr, 0},
+    button("Quit", on_quit),
     kEnd,
 };
-const MenuItem kObjects[] = {
-    {"Widget", nullptr, nullptr, nullptr, 0},
-    {"Method", nullptr, nullptr, nullptr, 0},
-    {"Action", nullptr, nullptr, nullptr, 0},
-    kEnd,
-};
+const MenuItem kObjects[] = {button("Widget", nullptr), button("Method", nullptr),
+                             button("Action", nullptr), kEnd};
 const MenuItem kHelp[] = {
-    {"Manual", message_cb, "manual selected [FUNCTION UNIMPLEMENTED.]", nullptr, 0},
-    {"Source Code", message_cb, "source help selected. [FUNCTION UNIMPLEMENTED.]", nullptr, 0},
-    {"tavolin", message_cb, "view help selected. [FUNCTION UNIMPLEMENTED.]", nullptr, 0},
+    button("Manual", message_cb, "manual selected [FUNCTION UNIMPLEMENTED.]"),
+    button("Source Code", message_cb, "source help selected. [FUNCTION UNIMPLEMENTED.]"),
+    button("tavolin", message_cb, "view help selected. [FUNCTION UNIMPLEMENTED.]"),
     kEnd,
 };
 
 Widget cascade(Widget menubar, const char* label, char mnemonic, const MenuItem* items);
 
 void fill_menu(Widget menu, const MenuItem* items) {
-    for (const MenuItem* it = items; it->label || it->cb; it++) {
-        if (!it->label) {
+    for (const MenuItem* it = items; it->kind != Item::kEnd; it++) {
+        if (it->kind == Item::kSeparator) {
             XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, menu, nullptr);
-            continue;
-        }
-        if (it->sub) {
+        } else if (it->kind == Item::kCascade) {
             cascade(menu, it->label, it->mnemonic, it->sub);
-            continue;
+        } else {
+            Widget b = make_button(menu, it->label, 0, 0, nullptr);
+            if (it->cb) XtAddCallback(b, XmNactivateCallback, it->cb, const_cast<char*>(it->text));
+            if (it->cb == on_create_message) g.create_message_item = b;
         }
-        Widget b = make_button(menu, it->label, 0, 0, nullptr);
-        if (it->cb) XtAddCallback(b, XmNactivateCallback, it->cb, const_cast<char*>(it->text));
-        if (it->cb == on_create_message) g.create_message_item = b;
     }
 }
 

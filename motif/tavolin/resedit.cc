@@ -8,6 +8,7 @@
 #include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -43,6 +44,17 @@ void set_label(Widget w, const char* text) {
     XmStringFree(s);
 }
 
+// The scale shows the value inside its range; the toolkit refuses a span
+// above INT_MAX / 2 (a text's maxLength is INT_MAX), so the value itself
+// stays in the list and only what the scale shows is held in.
+constexpr long kScaleSpan = INT_MAX / 2;
+
+void scale_show(Widget scale, long v) {
+    int lo = 0, hi = 0;
+    XtVaGetValues(scale, XmNminimum, &lo, XmNmaximum, &hi, nullptr);
+    XmScaleSetValue(scale, static_cast<int>(v < lo ? lo : v > hi ? hi : v));
+}
+
 bool is_table(const ResourceEntry& r) { return r.type == "XmStringTable"; }
 
 // Frees a value the list made; values read from the widget are left alone.
@@ -55,8 +67,7 @@ void free_value(const Value& v, int group, bool table) {
 
 void retire(ResourceList* l, const ResourceEntry& r, const Value& v) {
     if (!v.owned || !v.v) return;
-    l->retired.push_back(v);
-    l->retired_group.push_back(is_table(r) ? -r.group : r.group);
+    l->retired.push_back({v, r.group, is_table(r)});
 }
 
 // The text a compound-string editor shows for `v`.
@@ -102,6 +113,13 @@ void set_colours(Widget w, Pixel p) {
     XtVaSetValues(w, XmNbackground, p, XmNforeground, p, nullptr);
 }
 
+// Takes the registry's callback off the active widget's list, leaving the
+// toolkit's own entries.
+void remove_ours(const ResourceEntry& r) {
+    XtRemoveCallback(g.active, const_cast<char*>(r.name.c_str()), registry_callback,
+                     const_cast<char*>(r.name.c_str()));
+}
+
 // The number of items of the table resource that `count` counts, or -1.
 long table_count(const ResourceList* l, const char* table) {
     for (const ResourceEntry& r : l->e)
@@ -136,9 +154,10 @@ Widget create_editor(ResourceList* l, size_t i) {
     case kNumeric: {
         NumericRange nr = numeric_range(r.type, r.value.v);
         r.value.v = nr.value;
-        XtSetArg(a[n], XmNvalue, nr.value); n++;
+        long top = nr.maximum - nr.minimum > kScaleSpan ? nr.minimum + kScaleSpan : nr.maximum;
+        XtSetArg(a[n], XmNvalue, nr.value < top ? nr.value : top); n++;
         XtSetArg(a[n], XmNminimum, nr.minimum); n++;
-        XtSetArg(a[n], XmNmaximum, nr.maximum); n++;
+        XtSetArg(a[n], XmNmaximum, top); n++;
         XtSetArg(a[n], XmNshowValue, True); n++;
         XtSetArg(a[n], XmNorientation, 2); n++;
         XtSetArg(a[n], XmNprocessingDirection, 3); n++;
@@ -439,10 +458,7 @@ void destroy_list(ResourceList* l, bool free_values) {
             free_value(r.value, r.group, is_table(r));
             if (r.saved.v != r.value.v) free_value(r.saved, r.group, is_table(r));
         }
-        for (size_t k = 0; k < l->retired.size(); k++) {
-            int grp = l->retired_group[k];
-            free_value(l->retired[k], grp < 0 ? -grp : grp, grp < 0);
-        }
+        for (const ResourceList::Retired& r : l->retired) free_value(r.value, r.group, r.table);
     }
     delete l;
 }
@@ -451,7 +467,7 @@ void set_editor(ResourceList* l, size_t i, const Value& v) {
     ResourceEntry& r = l->e[i];
     switch (r.group) {
     case kNumeric:
-        XmScaleSetValue(r.editor, static_cast<int>(v.v));
+        scale_show(r.editor, v.v);
         break;
     case kBoolean:
         set_label(r.editor, v.v == 1 ? "True" : "False");
@@ -489,7 +505,7 @@ void set_editor(ResourceList* l, size_t i, const Value& v) {
         return;
     }
     case kCallback:
-        XtRemoveAllCallbacks(g.active, const_cast<char*>(r.name.c_str()));
+        remove_ours(r);
         if (v.v) {
             set_label(r.editor, " ON  ");
             XtAddCallback(g.active, const_cast<char*>(r.name.c_str()),
@@ -526,15 +542,17 @@ void apply_changes(Widget, XtPointer, XtPointer) {
     XtUnmanageChild(g.active);
     std::vector<Arg> args;
     for (ResourceEntry& r : l->e) {
-        if (!r.editable) continue;
+        // Callback lists are left to the widget: the toolkit keeps its own
+        // entries there (a drop site's clean-up on destroyCallback), and
+        // emptying them crashes it later. Ours are added below.
+        if (!r.editable || r.group == kCallback) continue;
         XtArgVal v = r.value.v;
-        if (r.group == kCallback && r.value.v) v = 0;
         // A count above its table's items would make the widget read past them.
         if (const char* table = counted_table(r.name)) {
             long items = table_count(l, table);
             if (items >= 0 && v > items) {
                 v = r.value.v = items;
-                XmScaleSetValue(r.editor, static_cast<int>(items));
+                scale_show(r.editor, items);
             }
         }
         if (is_table(r)) {
@@ -552,8 +570,9 @@ void apply_changes(Widget, XtPointer, XtPointer) {
     XtSetValues(g.active, args.data(), static_cast<Cardinal>(args.size()));
     XtManageChild(g.active);
     for (ResourceEntry& r : l->e) {
-        if (r.group != kCallback || !r.value.v) continue;
-        XtRemoveAllCallbacks(g.active, const_cast<char*>(r.name.c_str()));
+        if (r.group != kCallback) continue;
+        remove_ours(r);
+        if (!r.value.v) continue;
         XtAddCallback(g.active, const_cast<char*>(r.name.c_str()), registry_callback,
                       const_cast<char*>(r.name.c_str()));
         printf("in call, %s, %ld\n", r.name.c_str(), static_cast<long>(r.value.v));

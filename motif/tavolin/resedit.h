@@ -47,8 +47,12 @@ struct ResourceList {
     // Replaced values the editor made. The widget may still point at one
     // until its next set-values or its destruction, so they are freed only
     // when the list goes.
-    std::vector<Value> retired;
-    std::vector<int> retired_group;
+    struct Retired {
+        Value value;
+        TypeGroup group;
+        bool table;
+    };
+    std::vector<Retired> retired;
 };
 
 // Builds the list and the editors for `w` (the active widget).

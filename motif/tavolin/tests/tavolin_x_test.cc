@@ -3,6 +3,7 @@
 // resources, and the colour dialog.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <X11/Intrinsic.h>
 #include <Xm/List.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <fstream>
 
+#include "kinds.h"
 #include "launch.h"
 #include "xinput.h"
 #include "xmotif.h"
@@ -250,6 +252,23 @@ TEST_F(TavolinX, EachSignalSaysExitingAndEndsWithStatusZero) {
     }
 }
 
+TEST_F(TavolinX, ApplyWithoutAWidgetShowsTheErrorDialog) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    in.click_at(tv.top, 540, 530);  // "Apply Resource Changes"
+    Window err = xh::find_window_named(xvfb->dpy(), "Error !_popup", 5000);
+    ASSERT_NE(err, 0u);
+    in.move_to(err, 10, 10);  // the keys follow the pointer
+    in.chord("Return");       // its default button, OK, takes it down
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(xvfb->dpy(), err, &a) && a.map_state != IsViewable;
+    }));
+    EXPECT_TRUE(tv.app.running());
+}
+
 TEST_F(TavolinX, KindListOffersTheTwentyEightKindsAndMakesAPushButton) {
     Tavolin tv(xvfb);
     ASSERT_TRUE(tv.start());
@@ -299,6 +318,20 @@ TEST_F(TavolinX, CallbackSwitchedOnAndAppliedRunsTheRegistry) {
     std::string v1 = out.substr(set + 25, out.find('\n', set) - set - 25);
     std::string v2 = out.substr(call + 27, out.find('\n', call) - call - 27);
     EXPECT_EQ(v1, v2);
+
+    // Off again and applied: the button keeps its own callbacks, not ours.
+    in.click_at(ed[row], 5, 5);
+    ASSERT_TRUE(tv.said("unsetting callback value = 0\n"));
+    in.click_at(tv.top, 540, 530);
+    in.click_at(kids[0].id, 5, 5);
+    in.click_at(ed[row], 5, 5);  // on, not applied: a marker in the output
+    ASSERT_TRUE(xh::eventually(5000, [&] {
+        std::string o = tv.app.out();
+        return o.find("\nsetting callback value", o.find("unsetting callback value")) !=
+               std::string::npos;
+    }));
+    out = tv.app.out();
+    EXPECT_EQ(out.find("callback activated", fired + 1), std::string::npos) << out;
 }
 
 // The button in the display region as it looks now.
@@ -355,21 +388,40 @@ TEST_F(TavolinX, NewAndEditCyclesOverManyKinds) {
         {"Push Button", xmPushButtonWidgetClass, "labelString"},
         {"File Selection Box", nullptr, nullptr},
         {"List", xmListWidgetClass, "items"},
-        {"Scrolled Window", nullptr, nullptr},
-        {"Scrolled List", nullptr, nullptr},
     };
+    // Apply and Cancel after every creation: tables and strings read from
+    // the widget go back to it untouched.
     for (const auto& c : cases) {
         ASSERT_TRUE(tv.create(in, c.kind)) << c.kind;
         if (c.table) {
             ASSERT_TRUE(tv.click_editor(in, c.cls, c.table)) << c.kind;
             in.type("x,y");
             ASSERT_TRUE(tv.said("list found....str = x,y\n")) << c.kind;
-            in.click_at(tv.top, 540, 530);
-            in.click_at(tv.top, 540, 560);
         }
+        in.click_at(tv.top, 540, 530);
+        in.click_at(tv.top, 540, 560);
         in.sync();
+        ASSERT_TRUE(xh::eventually(5000, [&] { return !tv.editors().empty(); })) << c.kind;
+        ASSERT_TRUE(tv.app.running()) << c.kind << tv.app.err();
     }
     EXPECT_TRUE(tv.app.running()) << tv.app.err();
+    EXPECT_EQ(tv.app.err(), "");
+}
+
+TEST_F(TavolinX, EveryKindIsMadeAppliedAndCancelled) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    for (int i = 0; i < tv::kWidgetKindCount; i++) {
+        const char* kind = tv::kWidgetKinds[i].label;
+        ASSERT_TRUE(tv.create(in, kind)) << kind;
+        in.click_at(tv.top, 540, 530);
+        in.click_at(tv.top, 540, 560);
+        in.sync();
+        ASSERT_TRUE(xh::eventually(5000, [&] { return !tv.editors().empty(); })) << kind;
+        ASSERT_TRUE(tv.app.running()) << kind << tv.app.err();
+    }
     EXPECT_EQ(tv.app.err(), "");
 }
 
@@ -399,14 +451,29 @@ TEST_F(TavolinX, CountAboveItsItemsIsClampedOnApply) {
     EXPECT_TRUE(tv.app.running()) << tv.app.err();
 }
 
-// Double-clicking the colour list's first entry paints the pixel editor.
-void pick_first_colour(Tavolin& tv, Display* dpy, xh::Input& in, uint32_t want) {
+// Double-clicking the colour list's first entry paints the pixel editor;
+// with `second`, a single click on the second entry first shows it in the
+// preview.
+void pick_first_colour(Tavolin& tv, Display* dpy, xh::Input& in, uint32_t want,
+                       uint32_t second = 0) {
     ASSERT_TRUE(tv.create(in, "Push Button"));
     ASSERT_TRUE(tv.click_editor(in, xmPushButtonWidgetClass, "background"));
     Window colours = xh::find_window_named(dpy, "List O' Colors");
     ASSERT_NE(colours, 0u);
     Window list = tv.window_at(colours, 40, 25);
     ASSERT_NE(list, 0u);
+    if (second) {
+        Window preview = 0;  // "the original", 100 x 100
+        for (const xh::WindowNode& n : xh::descendants(dpy, colours))
+            if (n.geo.width == 100 && n.geo.height == 100) preview = n.id;
+        ASSERT_NE(preview, 0u);
+        in.click_at(list, 20, 24);
+        EXPECT_TRUE(xh::eventually(5000, [&] {
+            xh::Image img = xh::grab_rgb(dpy, preview);
+            return img.width > 10 && img.at(img.width / 2, img.height / 2) == second;
+        }));
+        usleep(600000);  // past the double-click time, so the next two clicks are one
+    }
     in.click_at(list, 20, 8, 1, 2);
     ASSERT_TRUE(xh::eventually(5000, [&] {
         XWindowAttributes a;
@@ -429,9 +496,36 @@ TEST_F(TavolinX, ColourNamesComeFromTheFixedDatabasePathFirst) {
     ASSERT_TRUE(tv.start({}, "", "-", dir + "/mounts"));
     ASSERT_TRUE(tv.main_window());
     xh::Input in(xvfb->display());
-    pick_first_colour(tv, xvfb->dpy(), in, 0xff0000);
+    pick_first_colour(tv, xvfb->dpy(), in, 0xff0000, 0x0000ff);
     EXPECT_EQ(tv.app.out().find("number of available colors exceeded"), std::string::npos);
     xh::run({"rm", "-rf", dir});
+}
+
+TEST_F(TavolinX, ConfirmTakesTheScaleValueAndKeepsTheDialog) {
+    Tavolin tv(xvfb);
+    Display* dpy = xvfb->dpy();
+    ASSERT_TRUE(tv.start());
+    ASSERT_TRUE(tv.main_window());
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(tv.create(in, "Push Button"));
+    ASSERT_TRUE(tv.click_editor(in, xmPushButtonWidgetClass, "background"));
+    Window colours = xh::find_window_named(dpy, "List O' Colors");
+    ASSERT_NE(colours, 0u);
+    // The background's pixel is above the scale's end, so the scale shows
+    // 100: on a true-colour screen, pixel 100 is blue 100.
+    Window confirm = 0;
+    for (const xh::WindowNode& n : xh::descendants(dpy, colours))
+        if (n.geo.width == 250 && n.geo.height == 50) confirm = n.id;
+    ASSERT_NE(confirm, 0u);
+    in.click_at(confirm, 20, 20);
+    Window ed = tv.editor(xmPushButtonWidgetClass, "background");
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        xh::Image img = xh::grab_rgb(dpy, ed);
+        return img.width > 10 && img.at(img.width / 2, img.height / 2) == 0x000064;
+    }));
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, colours, &a));
+    EXPECT_EQ(a.map_state, IsViewable);
 }
 
 TEST(TavolinDepth8, ColourDialogAllocatesWhatTheColourMapHolds) {
