@@ -38,6 +38,9 @@ const Topics kGuide = {{"000000%000000", "Welcome", "first text"},
 class QuibrelTest : public xh::XvfbSuite {
   protected:
     void SetUp() override {
+        // Popups come and go while the kit walks the windows: a window gone
+        // meanwhile is no reason to end the run (and strand its server).
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         dpy = xvfb->dpy();
         root = DefaultRootWindow(dpy);
         xh::delete_property(dpy, root, "Quibrel Status");
@@ -103,6 +106,58 @@ class QuibrelTest : public xh::XvfbSuite {
         input->move(1020, 760);
         input->sync();
     }
+    // A popup shell of the program, by its name.
+    Window popup(const std::string& name, int timeout_ms = 5000) {
+        Window found = 0;
+        xh::eventually(timeout_ms, [&] {
+            for (const xh::WindowNode& n : xh::descendants(dpy, root))
+                if (n.depth == 1 && n.geo.viewable && xh::wm_class(dpy, n.id).first == name)
+                    found = n.id;
+            return found != 0;
+        });
+        return found;
+    }
+    // Presses button 1 on a menu button, releases it over the entry that
+    // is `from_bottom` entries above the menu's last (0: the last), the
+    // entries being `entries` rows of equal height at its bottom.
+    void menu_pick(const std::string& button, const std::string& menu, int from_bottom,
+                   int entries) {
+        Window b = widget(button);
+        xh::Geometry g = xh::root_geometry(dpy, b);
+        input->move_to(b, g.width / 2, g.height / 2);
+        input->press(1);
+        input->sync();
+        Window m = 0;
+        xh::eventually(5000, [&] {
+            tree = er().tree(shell);
+            m = widget(menu);
+            return m > 2 && xh::root_geometry(dpy, m).viewable;
+        });
+        xh::Geometry mg = xh::root_geometry(dpy, m);
+        int h = mg.height / (entries + (menu == "editMenu" ? 1 : 0));
+        input->move_to(m, mg.width / 2, mg.height - from_bottom * h - h / 2);
+        input->release(1);
+        away();
+    }
+    // Clicks a button of a popup.
+    void click_in(Window popup_window, const std::string& name) {
+        std::vector<xh::EditresWidget> t = er().tree(popup_window);
+        std::optional<xh::EditresWidget> w = xh::find_widget(t, name);
+        ASSERT_TRUE(w) << name;
+        xh::Geometry g = xh::root_geometry(dpy, w->window);
+        input->click_at(w->window, g.width / 2, g.height / 2);
+        away();
+    }
+    // Types into the widget of a popup, with the pointer over it.
+    void type_in(Window popup_window, const std::string& name, const std::string& text) {
+        std::vector<xh::EditresWidget> t = er().tree(popup_window);
+        std::optional<xh::EditresWidget> w = xh::find_widget(t, name);
+        ASSERT_TRUE(w) << name;
+        input->move_to(w->window, 5, 5);
+        input->type(text);
+        input->sync();
+    }
+    std::string file(const std::string& name) { return xh::slurp(dir + "/" + name); }
     bool stderr_has(const std::string& text) {
         return xh::eventually(5000, [&] { return app->err().find(text) != std::string::npos; });
     }
@@ -220,6 +275,168 @@ TEST_F(QuibrelTest, IndexListPicksATopic) {
     input->click_at(ml->window, 20, 15 + 7);
     away();
     EXPECT_TRUE(shows("titleLabel", "Second topic")) << text_of("titleLabel");
+}
+
+// ---- edit mode ----
+
+TEST_F(QuibrelTest, EditModeAddsTopicsAndSavesByteForByte) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    ASSERT_TRUE(shows("titleLabel", "Welcome"));
+    EXPECT_TRUE(xh::find_widget(tree, "fileMenu.save"));
+    // Topic menu: its title, a line, add, delete, IDs.
+    menu_pick("edit", "editMenu", 2, 3);
+    Window add = popup("add");
+    ASSERT_NE(add, 0u);
+    type_in(add, "value", "Five");
+    input->chord("Tab");
+    type_in(add, "id", "abcde");
+    click_in(add, "ok");
+    EXPECT_TRUE(shows("titleLabel", "Five"));
+
+    menu_pick("FILE", "fileMenu", 1, 4);  // save
+    Window save = popup("save");
+    ASSERT_NE(save, 0u);
+    click_in(save, "ok");
+    Topics want = kGuide;
+    want.push_back({"abcde        ", "Five", "<Enter Text Here>"});
+    write_help(dir + "/want.hlp", want);
+    EXPECT_TRUE(xh::eventually(5000, [&] { return file("quibrel.hlp") == file("want.hlp"); }))
+        << file("quibrel.hlp");
+}
+
+// Saves through the FILE menu's prompt, with the path it offers.
+#define SAVE_AND_EXPECT(topics)                                                               \
+    do {                                                                                      \
+        menu_pick("FILE", "fileMenu", 1, 4);                                                  \
+        Window save_popup = popup("save");                                                    \
+        ASSERT_NE(save_popup, 0u);                                                            \
+        click_in(save_popup, "ok");                                                           \
+        write_help(dir + "/want.hlp", topics);                                                \
+        EXPECT_TRUE(xh::eventually(5000, [&] { return file("quibrel.hlp") == file("want.hlp"); })) \
+            << file("quibrel.hlp");                                                           \
+    } while (0)
+
+TEST_F(QuibrelTest, AddWithoutAnIdTakesTheTime) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    xh::AppOptions o;
+    o.argv = {"quibrel"};
+    o.display = xvfb->display();
+    o.faketime = "@2026-03-05 14:07:09";
+    o.env = {"PATH=" + dir + ":/usr/bin:/bin", "XENVIRONMENT=" + dir + "/resources", "TZ=UTC0"};
+    app = std::make_unique<xh::App>();
+    ASSERT_TRUE(app->start(o));
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    menu_pick("edit", "editMenu", 2, 3);
+    Window add = popup("add");
+    ASSERT_NE(add, 0u);
+    type_in(add, "value", "Timed");
+    click_in(add, "ok");
+    ASSERT_TRUE(shows("titleLabel", "Timed"));
+    Topics want = kGuide;
+    want.push_back({"030526%140709", "Timed", "<Enter Text Here>"});
+    SAVE_AND_EXPECT(want);
+    // faketime runs the program as its child, out of the launcher's reach:
+    // end it from inside.
+    click("QUIT");
+    Window quit = popup("QUIT");
+    ASSERT_NE(quit, 0u);
+    click_in(quit, "cancel");
+    EXPECT_TRUE(xh::eventually(5000, [&] { return xh::find_window(dpy, "Quibrel", 0) == 0; }));
+}
+
+TEST_F(QuibrelTest, DeleteKeepsTheOtherTopicsAndTheLastLeavesAFreshOne) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    ASSERT_TRUE(shows("titleLabel", "Welcome"));
+    // Rename topic 0 through the title button first.
+    click("titleLabel");
+    Window rename = popup("titleLabel");
+    ASSERT_NE(rename, 0u);
+    type_in(rename, "value", "Renamed");
+    input->chord("Return");
+    EXPECT_TRUE(shows("titleLabel", "Renamed"));
+    // Delete topic 1 through the list.
+    menu_pick("edit", "editMenu", 1, 3);
+    Window del = popup("delete");
+    ASSERT_NE(del, 0u);
+    std::optional<xh::EditresWidget> ml = xh::find_widget(er().tree(del), "multilist");
+    ASSERT_TRUE(ml);
+    input->click_at(ml->window, 20, 15 + 7);
+    away();
+    EXPECT_TRUE(shows("titleLabel", "Renamed")) << "topic 0 shown after a delete";
+    Topics want = {{"000000%000000", "Renamed", "first text"}, kGuide[2]};
+    SAVE_AND_EXPECT(want);
+    // Delete the rest: the only topic left becomes a fresh one.
+    for (int i = 0; i < 2; ++i) {
+        menu_pick("edit", "editMenu", 1, 3);
+        Window d = popup("delete");
+        ASSERT_NE(d, 0u);
+        std::optional<xh::EditresWidget> l = xh::find_widget(er().tree(d), "multilist");
+        ASSERT_TRUE(l);
+        input->click_at(l->window, 20, 7);
+        away();
+        ASSERT_TRUE(xh::eventually(5000, [&] { return popup("delete", 0) == 0; }));
+    }
+    EXPECT_TRUE(shows("titleLabel", "None"));
+    SAVE_AND_EXPECT((Topics{{"000000%000000", "None", "<Enter Text Here>"}}));
+}
+
+TEST_F(QuibrelTest, SaveIsOffAfterAFailedLoadAndOnAfterNew) {
+    start({});
+    Window msg = popup("msgPopup");
+    ASSERT_NE(msg, 0u);
+    EXPECT_TRUE(stderr_has("Quibrel: Message=Quibrel: Could not open [quibrel.hlp]\n"));
+    click_in(msg, "ok");
+    shell = xh::find_window_named(dpy, "quibrel");  // the toolkit's title until a file loads
+    ASSERT_NE(shell, 0u);
+    tree = er().tree(shell);
+    EXPECT_TRUE(shows("titleLabel", "NONE"));
+    menu_pick("FILE", "fileMenu", 1, 4);  // save: insensitive, no prompt
+    EXPECT_EQ(popup("save", 500), 0u);
+    menu_pick("FILE", "fileMenu", 2, 4);  // new
+    Window fresh = popup("new");
+    ASSERT_NE(fresh, 0u);
+    type_in(fresh, "value", dir + "/made.hlp");
+    input->chord("Return");
+    EXPECT_NE(xh::find_window_named(dpy, ("QUIBREL: " + dir + "/made.hlp").c_str()), 0u);
+    EXPECT_TRUE(shows("titleLabel", "None"));
+    menu_pick("FILE", "fileMenu", 1, 4);
+    Window save = popup("save");
+    ASSERT_NE(save, 0u);
+    click_in(save, "ok");
+    write_help(dir + "/want.hlp", {{"000000%000000", "None", "<Enter Text Here>"}});
+    EXPECT_TRUE(xh::eventually(5000, [&] { return file("made.hlp") == file("want.hlp"); }))
+        << file("made.hlp");
+}
+
+TEST_F(QuibrelTest, QuitPromptSavesOnOkAndNotOnNo) {
+    for (bool ok : {true, false}) {
+        write_help(dir + "/quibrel.hlp", kGuide);
+        start({});
+        ASSERT_NE(main_window("quibrel.hlp"), 0u);
+        ASSERT_TRUE(shows("titleLabel", "Welcome"));
+        // Edit the shown text, then quit.
+        Window text = widget("textFile");
+        input->move_to(text, 100, 100);
+        input->chord("ctrl+e");
+        input->type(" edited");
+        input->sync();
+        click("QUIT");
+        Window quit = popup("QUIT");
+        ASSERT_NE(quit, 0u);
+        click_in(quit, ok ? "ok" : "cancel");
+        EXPECT_EQ(app->wait(5000), 0) << ok;
+        EXPECT_EQ(app->err(), "End Quibrel.\n") << ok;
+        Topics want = kGuide;
+        if (ok) want[0][2] += " edited";
+        write_help(dir + "/want.hlp", want);
+        EXPECT_EQ(file("quibrel.hlp"), file("want.hlp")) << ok;
+        EXPECT_EQ(xh::get_property(dpy, root, "Quibrel Status").type, static_cast<Atom>(None));
+        ASSERT_TRUE(xh::eventually(5000, [&] { return xh::find_window(dpy, "Quibrel", 0) == 0; }));
+    }
 }
 
 }  // namespace
