@@ -4,6 +4,11 @@
 // X after gtest: its macros (None, Bool) would break gtest's templates.
 #include <X11/Xatom.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <fstream>
 
@@ -277,7 +282,127 @@ TEST_F(QuibrelTest, IndexListPicksATopic) {
     EXPECT_TRUE(shows("titleLabel", "Second topic")) << text_of("titleLabel");
 }
 
+TEST_F(QuibrelTest, AToolkitOptionAloneSelectsReadMode) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    start({"-xrm", "*nothing: at all"});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    EXPECT_TRUE(shows("titleLabel", "Welcome"));
+    EXPECT_FALSE(xh::find_widget(tree, "FILE"));
+}
+
 // ---- edit mode ----
+
+TEST_F(QuibrelTest, EditModeRefusesRequestsForOtherFiles) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    write_help(dir + "/other.hlp", kGuide);
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    xh::set_string_property(dpy, root, "Quibrel File", "other:000000%000000:");
+    EXPECT_TRUE(stderr_has("Quibrel: Message=Quibrel: request for [other] ignored while editing\n"));
+    xh::set_string_property(dpy, root, "Quibrel File", "quibrel.hlp:111111%111111:");
+    EXPECT_TRUE(shows("titleLabel", "Third")) << "the edited file's topics may be chosen";
+    EXPECT_NE(xh::find_window_named(dpy, "QUIBREL: quibrel.hlp"), 0u);
+}
+
+TEST_F(QuibrelTest, AFiftyFirstTopicIsRefused) {
+    Topics fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty.push_back({i ? "000000%0000" + std::to_string(10 + i) : kNoTopicId, "T" + std::to_string(i), ""});
+    write_help(dir + "/quibrel.hlp", fifty);
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    menu_pick("edit", "editMenu", 2, 3);
+    Window add = popup("add");
+    ASSERT_NE(add, 0u);
+    type_in(add, "value", "One too many");
+    click_in(add, "ok");
+    EXPECT_TRUE(stderr_has("Quibrel: Message=Quibrel: a help file holds at most 50 topics\n"));
+}
+
+TEST_F(QuibrelTest, BadTextSetFieldBindingsAreReported) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    std::ofstream(dir + "/resources", std::ios::app)
+        << "*add*value.translations: #override <Key>F1: textSetField()\\n\\\n"
+           "  <Key>F2: textSetField(value, id)\\n\\\n  <Key>F3: textSetField(xyz)\n";
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    menu_pick("edit", "editMenu", 2, 3);
+    Window add = popup("add");
+    ASSERT_NE(add, 0u);
+    std::optional<xh::EditresWidget> value = xh::find_widget(er().tree(add), "value");
+    ASSERT_TRUE(value);
+    input->move_to(value->window, 5, 5);
+    for (const char* key : {"F1", "F2", "F3"}) input->chord(key);
+    input->sync();
+    const std::string count = "*** Error: SetField Action must have exactly one argument. ***\n";
+    const std::string which =
+        "*** Error: SetField Action's first Argument must be either 'value' or 'id'. ***\n";
+    EXPECT_TRUE(stderr_has(count + count + which)) << app->err();
+}
+
+TEST_F(QuibrelTest, ChooserListsDirectoriesThenHelpFilesAndWalksTheTree) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    const std::string work = app->work();
+    const std::string long_name = std::string(36, 'n') + ".hlp";
+    ASSERT_EQ(mkdir((work + "/sub").c_str(), 0755), 0);
+    write_help(work + "/a.hlp", {{"000000%000000", "From a", "a"}});
+    write_help(work + "/" + long_name, kGuide);
+    write_help(work + "/sub/inner.hlp", {{"000000%000000", "Inner", "i"}});
+    std::ofstream(work + "/notes.txt") << "x";
+    std::ofstream(work + "/b.hlp.old") << "x";
+
+    menu_pick("FILE", "fileMenu", 3, 4);  // open
+    Window chooser = popup("dirPopup");
+    ASSERT_NE(chooser, 0u);
+    std::vector<xh::EditresWidget> t = er().tree(chooser);
+    Window list = xh::find_widget(t, "dirList.viewport.multilist")->window;
+    Window cwd = xh::find_widget(t, "cwdLabel")->window;
+    auto lines = [&] { return xh::read_text_lines(xh::grab(dpy, list), *font); };
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        return lines() == std::vector<std::string>{"./", "../", "sub/", "a.hlp", long_name};
+    })) << ::testing::PrintToString(lines());
+    auto pick = [&](int row) {
+        input->click_at(list, 20, row * 15 + 7);
+        away();
+    };
+    pick(2);  // sub/
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        return lines() == std::vector<std::string>{"./", "../", "inner.hlp"};
+    })) << ::testing::PrintToString(lines());
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        return xh::window_text(dpy, cwd, *font) == work + "/sub";
+    })) << xh::window_text(dpy, cwd, *font);
+    pick(1);  // ../
+    EXPECT_TRUE(xh::eventually(5000, [&] { return lines().size() == 5; }));
+    pick(3);  // a.hlp
+    EXPECT_NE(xh::find_window_named(dpy, "QUIBREL: a.hlp"), 0u);
+    EXPECT_TRUE(shows("titleLabel", "From a"));
+    EXPECT_EQ(popup("dirPopup", 0), 0u);
+}
+
+TEST_F(QuibrelTest, ChooserUpFromTheTopListsNothing) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    menu_pick("FILE", "fileMenu", 3, 4);
+    Window chooser = popup("dirPopup");
+    ASSERT_NE(chooser, 0u);
+    Window list = xh::find_widget(er().tree(chooser), "dirList.viewport.multilist")->window;
+    // The work directory is /tmp/<scratch>/work (or deeper under TMPDIR):
+    // "../" until the string is empty.
+    size_t depth = std::count(app->work().begin(), app->work().end(), '/');
+    for (size_t i = 0; i < depth; ++i) {
+        input->click_at(list, 20, 15 + 7);
+        away();
+        usleep(100000);
+    }
+    EXPECT_TRUE(stderr_has("Quibrel: Can't open directory mgr for ''\n")) << app->err();
+    EXPECT_TRUE(xh::eventually(5000, [&] { return xh::window_text(dpy, list, *font).empty(); }));
+}
+
+
 
 TEST_F(QuibrelTest, EditModeAddsTopicsAndSavesByteForByte) {
     write_help(dir + "/quibrel.hlp", kGuide);
