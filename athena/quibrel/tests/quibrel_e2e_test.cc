@@ -58,6 +58,12 @@ class QuibrelTest : public xh::XvfbSuite {
         // Fonts the tests can read back from the pixels.
         std::ofstream(dir + "/resources") << "*font: 6x13\n*textFile*font: 6x13\n"
                                           << "*msgLabel.font: 6x13\n";
+        // Under the sanitizers the program reports at exit what the toolkit
+        // keeps, such as Xmu's answers to our editres requests; those are
+        // not the program's leaks. (The widgets' own frees are checked
+        // precisely in their unit tests.)
+        std::ofstream(dir + "/lsan.supp") << "leak:libXt.so\nleak:libXmu.so\nleak:libX11.so\n"
+                                          << "leak:libXaw.so\n";
         font = std::make_unique<xh::CellFont>(dpy, "6x13");
         input = std::make_unique<xh::Input>(xvfb->display());
     }
@@ -72,9 +78,13 @@ class QuibrelTest : public xh::XvfbSuite {
         o.argv = {"quibrel"};
         o.argv.insert(o.argv.end(), args.begin(), args.end());
         o.display = xvfb->display();
-        o.env = {"PATH=" + dir + ":/usr/bin:/bin", "XENVIRONMENT=" + dir + "/resources"};
+        o.env = env();
         app = std::make_unique<xh::App>();
         ASSERT_TRUE(app->start(o));
+    }
+    std::vector<std::string> env() const {
+        return {"PATH=" + dir + ":/usr/bin:/bin", "XENVIRONMENT=" + dir + "/resources",
+                "LSAN_OPTIONS=print_suppressions=0:suppressions=" + dir + "/lsan.supp"};
     }
     // The main window, once its title says `name` is loaded.
     Window main_window(const std::string& name) {
@@ -282,6 +292,23 @@ TEST_F(QuibrelTest, IndexListPicksATopic) {
     EXPECT_TRUE(shows("titleLabel", "Second topic")) << text_of("titleLabel");
 }
 
+TEST_F(QuibrelTest, QOverTheButtonBarQuitsButNotInTheText) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    input->move_to(widget("textFile"), 50, 50);
+    input->type("q");
+    input->sync();
+    EXPECT_EQ(popup("QUIT", 300), 0u) << "a q typed into the text";
+    input->move_to(widget("filler1"), 2, 2);
+    input->type("q");
+    input->sync();
+    Window quit = popup("QUIT");
+    ASSERT_NE(quit, 0u) << "the accelerator presses QUIT, which asks first";
+    click_in(quit, "cancel");
+    EXPECT_EQ(app->wait(5000), 0);
+}
+
 TEST_F(QuibrelTest, AToolkitOptionAloneSelectsReadMode) {
     write_help(dir + "/quibrel.hlp", kGuide);
     start({"-xrm", "*nothing: at all"});
@@ -392,7 +419,8 @@ TEST_F(QuibrelTest, ChooserUpFromTheTopListsNothing) {
     Window list = xh::find_widget(er().tree(chooser), "dirList.viewport.multilist")->window;
     // The work directory is /tmp/<scratch>/work (or deeper under TMPDIR):
     // "../" until the string is empty.
-    size_t depth = std::count(app->work().begin(), app->work().end(), '/');
+    const std::string work = app->work();
+    size_t depth = std::count(work.begin(), work.end(), '/');
     for (size_t i = 0; i < depth; ++i) {
         input->click_at(list, 20, 15 + 7);
         away();
@@ -449,7 +477,10 @@ TEST_F(QuibrelTest, AddWithoutAnIdTakesTheTime) {
     o.argv = {"quibrel"};
     o.display = xvfb->display();
     o.faketime = "@2026-03-05 14:07:09";
-    o.env = {"PATH=" + dir + ":/usr/bin:/bin", "XENVIRONMENT=" + dir + "/resources", "TZ=UTC0"};
+    o.env = env();
+    o.env.push_back("TZ=UTC0");
+    // Under the sanitizers the preloaded clock comes before their runtime.
+    o.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
     app = std::make_unique<xh::App>();
     ASSERT_TRUE(app->start(o));
     ASSERT_NE(main_window("quibrel.hlp"), 0u);
