@@ -437,7 +437,9 @@ TEST_F(QuibrelTest, EditModeAddsTopicsAndSavesByteForByte) {
     start({});
     ASSERT_NE(main_window("quibrel.hlp"), 0u);
     ASSERT_TRUE(shows("titleLabel", "Welcome"));
-    EXPECT_TRUE(xh::find_widget(tree, "fileMenu.save"));
+    for (const char* entry : {"fileMenu.open", "fileMenu.new", "fileMenu.save", "fileMenu.about",
+                              "editMenu.Line", "editMenu.add", "editMenu.delete", "editMenu.IDs"})
+        EXPECT_TRUE(xh::find_widget(tree, entry)) << entry;
     // Topic menu: its title, a line, add, delete, IDs.
     menu_pick("edit", "editMenu", 2, 3);
     Window add = popup("add");
@@ -470,6 +472,23 @@ TEST_F(QuibrelTest, EditModeAddsTopicsAndSavesByteForByte) {
         EXPECT_TRUE(xh::eventually(5000, [&] { return file("quibrel.hlp") == file("want.hlp"); })) \
             << file("quibrel.hlp");                                                           \
     } while (0)
+
+TEST_F(QuibrelTest, IdsListShowsIdAndTitle) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    menu_pick("edit", "editMenu", 0, 3);
+    Window ids = popup("IDs");
+    ASSERT_NE(ids, 0u);
+    std::vector<xh::EditresWidget> t = er().tree(ids);
+    Window list = xh::find_widget(t, "multilist")->window;
+    std::vector<std::string> want = {"000000%000000  Welcome", "030526%140709  Second topic",
+                                     "111111%111111  Third"};
+    EXPECT_TRUE(xh::eventually(5000, [&] { return xh::read_text_lines(xh::grab(dpy, list), *font) == want; }))
+        << ::testing::PrintToString(xh::read_text_lines(xh::grab(dpy, list), *font));
+    EXPECT_EQ(xh::window_text(dpy, xh::find_widget(t, "topicLabel")->window, *font),
+              "Topic IDs (for Application Developer)");
+}
 
 TEST_F(QuibrelTest, AddWithoutAnIdTakesTheTime) {
     write_help(dir + "/quibrel.hlp", kGuide);
@@ -514,6 +533,15 @@ TEST_F(QuibrelTest, DeleteKeepsTheOtherTopicsAndTheLastLeavesAFreshOne) {
     type_in(rename, "value", "Renamed");
     input->chord("Return");
     EXPECT_TRUE(shows("titleLabel", "Renamed"));
+    // An edit of the shown text survives moving away and back.
+    input->move_to(widget("textFile"), 100, 100);
+    input->chord("ctrl+e");
+    input->type("!");
+    input->sync();
+    click("forwardButton");
+    ASSERT_TRUE(shows("titleLabel", "Second topic"));
+    click("backwardButton");
+    ASSERT_TRUE(shows("titleLabel", "Renamed"));
     // Delete topic 1 through the list.
     menu_pick("edit", "editMenu", 1, 3);
     Window del = popup("delete");
@@ -523,7 +551,7 @@ TEST_F(QuibrelTest, DeleteKeepsTheOtherTopicsAndTheLastLeavesAFreshOne) {
     input->click_at(ml->window, 20, 15 + 7);
     away();
     EXPECT_TRUE(shows("titleLabel", "Renamed")) << "topic 0 shown after a delete";
-    Topics want = {{"000000%000000", "Renamed", "first text"}, kGuide[2]};
+    Topics want = {{"000000%000000", "Renamed", "first text!"}, kGuide[2]};
     SAVE_AND_EXPECT(want);
     // Delete the rest: the only topic left becomes a fresh one.
     for (int i = 0; i < 2; ++i) {
