@@ -473,6 +473,23 @@ TEST_F(QuibrelTest, EditModeAddsTopicsAndSavesByteForByte) {
             << file("quibrel.hlp");                                                           \
     } while (0)
 
+TEST_F(QuibrelTest, AboutBoxAndSearchDialogOpen) {
+    write_help(dir + "/quibrel.hlp", kGuide);
+    start({});
+    ASSERT_NE(main_window("quibrel.hlp"), 0u);
+    menu_pick("FILE", "fileMenu", 0, 4);
+    Window about = popup("aboutPopup");
+    ASSERT_NE(about, 0u);
+    std::vector<xh::EditresWidget> t = er().tree(about);
+    EXPECT_EQ(xh::window_text(dpy, xh::find_widget(t, "aboutLabel")->window, *font),
+              "Quibrel Facility V1.0");
+    click_in(about, "ok");
+    EXPECT_TRUE(xh::eventually(5000, [&] { return popup("aboutPopup", 0) == 0; }));
+    // The text widget's own search dialog, opened forward.
+    click("searchButton");
+    EXPECT_NE(popup("search"), 0u);
+}
+
 TEST_F(QuibrelTest, IdsListShowsIdAndTitle) {
     write_help(dir + "/quibrel.hlp", kGuide);
     start({});
