@@ -68,6 +68,13 @@ class QuibrelTest : public xh::XvfbSuite {
         input = std::make_unique<xh::Input>(xvfb->display());
     }
     void TearDown() override {
+        // faketime runs the program as its own child, which ending the
+        // launcher's process would leave running.
+        if (app && app->running()) {
+            std::string pid = std::to_string(app->pid());
+            std::ifstream kids("/proc/" + pid + "/task/" + pid + "/children");
+            for (pid_t kid; kids >> kid;) ::kill(kid, SIGTERM);
+        }
         app.reset();
         std::system(("rm -rf " + dir).c_str());
     }
@@ -529,13 +536,6 @@ TEST_F(QuibrelTest, AddWithoutAnIdTakesTheTime) {
     Topics want = kGuide;
     want.push_back({"030526%140709", "Timed", "<Enter Text Here>"});
     SAVE_AND_EXPECT(want);
-    // faketime runs the program as its child, out of the launcher's reach:
-    // end it from inside.
-    click("QUIT");
-    Window quit = popup("QUIT");
-    ASSERT_NE(quit, 0u);
-    click_in(quit, "cancel");
-    EXPECT_TRUE(xh::eventually(5000, [&] { return xh::find_window(dpy, "Quibrel", 0) == 0; }));
 }
 
 TEST_F(QuibrelTest, DeleteKeepsTheOtherTopicsAndTheLastLeavesAFreshOne) {
