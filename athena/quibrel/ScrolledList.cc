@@ -86,9 +86,12 @@ void Realize(Widget w, XtValueMask* mask, XSetWindowAttributes* attrs) {
     Resize(w);
 }
 
+// The viewport and the list are children: the toolkit destroys them, and
+// frees them, before this runs. Destroying them again here would touch
+// freed widgets.
 void Destroy(Widget w) {
-    XtDestroyWidget(sl(w).multilist);
-    XtDestroyWidget(sl(w).viewport);
+    sl(w).viewport = nullptr;
+    sl(w).multilist = nullptr;
 }
 
 Boolean SetValues(Widget current, Widget, Widget w, ArgList, Cardinal*) {

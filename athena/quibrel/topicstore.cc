@@ -69,11 +69,24 @@ std::string save_target(const std::string& path) {
     return path;
 }
 
+// Whether `name` along `search_path` is the file already loaded: the same
+// name found in the same directory. A file of that name elsewhere is
+// another file.
+bool is_loaded(const HelpBrowser& b, const char* search_path, const std::string& name) {
+    if (b.loaded_name.empty() || name != b.loaded_name) return false;
+    std::string dir;
+    if (!HelpFileFind(search_path, name, b.cwd, &dir)) return true;  // keep what is loaded
+    if (dir == b.directory) return true;
+    char a[PATH_MAX], c[PATH_MAX];
+    return realpath(dir.empty() ? "/" : dir.c_str(), a) &&
+           realpath(b.directory.empty() ? "/" : b.directory.c_str(), c) && std::string(a) == c;
+}
+
 }  // namespace
 
 int OpenHelp(HelpBrowser& b, const char* search_path, const std::string& name,
              const std::string& id, const std::string& topic_name) {
-    if (b.loaded_name.empty() || name != b.loaded_name) {
+    if (!is_loaded(b, search_path, name)) {
         b.current = -1;
         show(b, -1);
         if (!load(b, search_path, name)) return 0;

@@ -35,7 +35,8 @@ struct HelpBrowser {
     StoreHooks hooks;
 };
 
-// Loads `name` unless it is the loaded file, then selects topic `id`
+// Loads `name` unless it is the loaded file (that name, found in the loaded
+// file's directory), then selects topic `id`
 // (topic 0 when no topic has it). 1 when a topic is shown, 0 when the file
 // cannot be opened or is not a help file; the old table, name and directory
 // then stay.

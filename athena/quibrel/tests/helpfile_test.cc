@@ -244,6 +244,19 @@ TEST_F(StoreTest, OpenShowsTopicsAndReportsWhatIsMissing) {
     EXPECT_EQ(shown.back(), 0);
 }
 
+TEST_F(StoreTest, SameNameInAnotherDirectoryIsAnotherFile) {
+    ASSERT_EQ(mkdir("other", 0755), 0);
+    write_file("h.hlp", kExample);
+    write_file("other/h.hlp", "1\n000000%000000Elsewhere\n0\n");
+    ASSERT_EQ(OpenHelp(b, nullptr, "h", "000000%000000", ""), 1);
+    EXPECT_EQ(OpenHelp(b, (dir + "/other").c_str(), "h", "000000%000000", ""), 1);
+    EXPECT_EQ(b.table.topics[0].title, "None") << "found as it stands: the loaded file";
+    ASSERT_EQ(chdir("other"), 0);
+    b.cwd = dir + "/other";  // as the chooser keeps it
+    EXPECT_EQ(OpenHelp(b, nullptr, "h", "000000%000000", ""), 1);
+    EXPECT_EQ(b.table.topics[0].title, "Elsewhere");
+}
+
 TEST_F(StoreTest, EmptyFileLoadsAndTheLookupFails) {
     write_file("e.hlp", "0\n");
     EXPECT_EQ(OpenHelp(b, nullptr, "e", "000000%000000", ""), 1);

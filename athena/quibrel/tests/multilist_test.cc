@@ -120,6 +120,9 @@ struct Call {
 class ListTest : public xh::XvfbSuite {
   protected:
     void SetUp() override {
+        // The kit's own connection keeps the server from resetting between
+        // cases, when a case's connections close.
+        ASSERT_NE(xvfb->dpy(), nullptr);
         XtToolkitInitialize();
         app = XtCreateApplicationContext();
         XtAppSetWarningHandler(app, [](String msg) { warnings().push_back(msg); });
@@ -432,6 +435,16 @@ TEST_F(ListTest, ScrolledListForwardsItsListsCalls) {
     EXPECT_STREQ(str, "y");
     XtVaSetValues(sw, XtNnumberStrings, 1, nullptr);
     EXPECT_EQ(warnings(), std::vector<std::string>{"ScrolledList::SetValues Currently Not Implemented"});
+
+    // Destroyed with its children, and the MultiList's copies freed (the
+    // sanitizer build sees a double destroy or a leak).
+    bool destroyed = false;
+    XtAddCallback(
+        ml, XtNdestroyCallback, [](Widget, XtPointer flag, XtPointer) { *static_cast<bool*>(flag) = true; },
+        &destroyed);
+    XtDestroyWidget(sw);
+    settle();
+    EXPECT_TRUE(destroyed);
 }
 
 }  // namespace
