@@ -106,6 +106,7 @@ void on_restart_event(App &a, XEvent &) {
 
 void on_unmap(App &a, XEvent &) {
     a.paused = true;
+    a.interrupt = true;
     XClearWindow(a.dpy, a.win);
 }
 
