@@ -1,7 +1,11 @@
 // Speed of the Xlib demos, each at depth 8 and depth 24 on a private Xvfb:
 //   tintrel: from a press on the right arrow to the next page shown, -show 128;
-//   tabbin:  processor time per tick, running after the pointer and asleep.
-//   xdemos_bench [PAGES] [SECONDS]
+//   tabbin:  processor time per tick, running after the pointer and asleep;
+//   worms:   passes per second (from the bytes it writes to the server);
+//   space:   frames per second (one flush, so one write, a frame);
+//   wendral: cells carved per second, with the walls drawn on the server;
+//   x11perf: the server's own fill rates, for comparison.
+//   xdemos_bench [NAME...]   (all of them when none is named)
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,12 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "colordb.h"
 #include "launch.h"
 #include "layout.h"
+#include "maze.h"
 #include "rgbgrab.h"
+#include "worms.h"
 #include "xinput.h"
 #include "xwin.h"
 
@@ -126,17 +133,143 @@ void bench_tabbin(xh::Xvfb &x, int depth, double seconds) {
     }
 }
 
+// Counters of the process's writes ("wchar" bytes, "syscw" calls).
+long io_counter(pid_t pid, const char *name) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long v = 0;
+    while (f >> key >> v)
+        if (key == std::string(name) + ":")
+            return v;
+    return 0;
+}
+
+// Bytes one pass writes: per worm a ClearArea (16) and a PolyFillRectangle
+// (20), and a ChangeGC (16) wherever the foreground differs from the last.
+long worms_pass_bytes(int count) {
+    long bytes = 0;
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+        int e = worms::color_entry(i, count, 0, 256);
+        bytes += 36 + (e != last ? 16 : 0);
+        last = e;
+    }
+    return bytes;
+}
+
+void bench_worms(xh::Xvfb &x, int depth) {
+    for (int count : {64, 500}) {
+        xh::App app;
+        xh::AppOptions o;
+        o.argv = {"worms", "-n", std::to_string(count)};
+        o.display = x.display();
+        if (!app.start(o) || !xh::find_window_named(x.dpy(), "Worms"))
+            return;
+        usleep(300000);
+        long b0 = io_counter(app.pid(), "wchar");
+        auto t0 = Clock::now();
+        usleep(3000000);
+        long b1 = io_counter(app.pid(), "wchar");
+        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        std::printf("worms depth %d, -n %d: %.0f passes per second\n", depth, count,
+                    double(b1 - b0) / double(worms_pass_bytes(count)) / s);
+        xh::send_wm_delete(x.dpy(), xh::find_window_named(x.dpy(), "Worms"));
+        app.wait();
+    }
+}
+
+void bench_space(xh::Xvfb &x, int depth) {
+    xh::App app;
+    xh::AppOptions o;
+    o.argv = {"space"};
+    o.display = x.display();
+    if (!app.start(o) || !xh::find_window_named(x.dpy(), "Halcyra"))
+        return;
+    usleep(300000);
+    long w0 = io_counter(app.pid(), "syscw");
+    auto t0 = Clock::now();
+    usleep(3000000);
+    long w1 = io_counter(app.pid(), "syscw");
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("space depth %d: %.0f frames per second\n", depth, double(w1 - w0) / s);
+    app.kill(SIGTERM);
+    app.wait();
+}
+
+// The walls drawn as the program draws them, on a window of the same size.
+struct LineSink : wendral::MazeSink {
+    Display *dpy = nullptr;
+    Window win = 0;
+    GC gc = nullptr;
+    void wall(int x, int y, int d) override {
+        int x0 = x * 10, y0 = y * 10;
+        if (d == wendral::kUp)
+            XDrawLine(dpy, win, gc, x0, y0, x0 + 10, y0);
+        else if (d == wendral::kRight)
+            XDrawLine(dpy, win, gc, x0 + 10, y0, x0 + 10, y0 + 10);
+        else if (d == wendral::kDown)
+            XDrawLine(dpy, win, gc, x0, y0 + 10, x0 + 10, y0 + 10);
+        else
+            XDrawLine(dpy, win, gc, x0, y0, x0, y0 + 10);
+    }
+    void segment(int, int, int, bool) override {}
+};
+
+void bench_wendral(xh::Xvfb &x, int depth) {
+    Display *d = x.dpy();
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1000, 800, 0, 0, 1);
+    XMapWindow(d, w);
+    LineSink sink;
+    sink.dpy = d;
+    sink.win = w;
+    sink.gc = XCreateGC(d, w, 0, nullptr);
+    wendral::Random rnd = [] { return rand(); };
+    long cells = 0;
+    auto t0 = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+        wendral::Maze m;
+        wendral::set_up(m, 100, 80, rnd);
+        wendral::carve(m, rnd, sink);
+        XSync(d, False);
+        cells += 100 * 80 - (m.logo ? 49 : 0);
+    }
+    double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("wendral depth %d: %.0f cells carved per second (100 x 80 grids, walls drawn)\n",
+                depth, double(cells) / s);
+    XFreeGC(d, sink.gc);
+    XDestroyWindow(d, w);
+}
+
+void bench_x11perf(xh::Xvfb &x, int depth) {
+    std::string out = xh::run({"x11perf", "-display", x.display(), "-repeat", "1", "-time", "1",
+                               "-rect10", "-rect100", "-fcircle10", "-seg10"});
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("reps") != std::string::npos)
+            std::printf("x11perf depth %d: %s\n", depth, line.c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    int pages = argc > 1 ? std::atoi(argv[1]) : 40;
-    double seconds = argc > 2 ? std::atof(argv[2]) : 4;
+    std::set<std::string> names(argv + 1, argv + argc);
+    auto wanted = [&](const char *n) { return names.empty() || names.count(n); };
     for (int depth : {8, 24}) {
         xh::Xvfb x;
         if (!x.start({}, "1024x900x" + std::to_string(depth)))
             return 1;
-        bench_tintrel(x, depth, pages);
-        bench_tabbin(x, depth, seconds);
+        if (wanted("x11perf"))
+            bench_x11perf(x, depth);
+        if (wanted("tintrel"))
+            bench_tintrel(x, depth, 40);
+        if (wanted("tabbin"))
+            bench_tabbin(x, depth, 4);
+        if (wanted("worms"))
+            bench_worms(x, depth);
+        if (wanted("space"))
+            bench_space(x, depth);
+        if (wanted("wendral"))
+            bench_wendral(x, depth);
     }
 }
