@@ -94,7 +94,8 @@ TEST_F(SpaceX, ACoveredWindowIsNotDrawnIntoUntilUncovered) {
     xh::Image first = xh::grab(dpy(), w);
     EXPECT_TRUE(xh::eventually(
         5000, [&] { return xh::rect_changed(first, xh::grab(dpy(), w), 0, 0, 400, 250); }));
-    EXPECT_GT(cpu_ticks(app.pid()), after);
+    // Drawing again costs processor time, counted in whole clock ticks.
+    EXPECT_TRUE(xh::eventually(5000, [&] { return cpu_ticks(app.pid()) > after; }));
     XDestroyWindow(dpy(), cover);
     end(app);
 }
