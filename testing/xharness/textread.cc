@@ -175,15 +175,7 @@ std::string window_text(Display* dpy, Window w, const CellFont& font) {
     XSync(dpy, False);
     XSetErrorHandler(old);
     if (!xi) return "";
-    if (failed_requests == 0) {
-        img.width = a.width;
-        img.height = a.height;
-        img.pixels.resize(static_cast<size_t>(a.width) * a.height);
-        for (int y = 0; y < a.height; y++)
-            for (int x = 0; x < a.width; x++)
-                img.pixels[static_cast<size_t>(y) * a.width + x] =
-                    static_cast<uint32_t>(XGetPixel(xi, x, y) & 0xffffff);
-    }
+    if (failed_requests == 0) img = to_image(xi);
     XDestroyImage(xi);
     return img.width ? read_text(img, font) : "";
 }

@@ -238,17 +238,17 @@ static bool class_is(Display* dpy, Window w, const char* cls) {
     return ok;
 }
 
-Window find_window(Display* dpy, const char* cls, int timeout_ms) {
+Window find_window_if(Display* dpy, const std::function<bool(Window)>& match, int timeout_ms) {
     Window found = 0;
     eventually(timeout_ms, [&] {
         Window root, parent, *kids = nullptr;
         unsigned n = 0;
         XSync(dpy, False);
         if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) return false;
-        // Toolkits leave unmapped helper windows of the same class about.
+        // Toolkits leave unmapped helper windows of the same name about.
         for (unsigned i = 0; i < n && !found; i++) {
             XWindowAttributes a;
-            if (class_is(dpy, kids[i], cls) && XGetWindowAttributes(dpy, kids[i], &a) &&
+            if (match(kids[i]) && XGetWindowAttributes(dpy, kids[i], &a) &&
                 a.map_state == IsViewable)
                 found = kids[i];
         }
@@ -258,6 +258,10 @@ Window find_window(Display* dpy, const char* cls, int timeout_ms) {
     return found;
 }
 
+Window find_window(Display* dpy, const char* cls, int timeout_ms) {
+    return find_window_if(dpy, [&](Window w) { return class_is(dpy, w, cls); }, timeout_ms);
+}
+
 bool wait_mapped(Display* dpy, Window w, int timeout_ms) {
     return eventually(timeout_ms, [&] {
         XWindowAttributes a;
@@ -265,20 +269,25 @@ bool wait_mapped(Display* dpy, Window w, int timeout_ms) {
     });
 }
 
-Image grab(Display* dpy, Window w) {
+Image to_image(XImage* xi) {
     Image img;
+    img.width = xi->width;
+    img.height = xi->height;
+    img.pixels.resize(static_cast<size_t>(img.width) * img.height);
+    for (int y = 0; y < img.height; y++)
+        for (int x = 0; x < img.width; x++)
+            img.pixels[static_cast<size_t>(y) * img.width + x] =
+                static_cast<uint32_t>(XGetPixel(xi, x, y) & 0xffffff);
+    return img;
+}
+
+Image grab(Display* dpy, Window w) {
     XWindowAttributes a;
     XSync(dpy, False);
-    if (!XGetWindowAttributes(dpy, w, &a)) return img;
+    if (!XGetWindowAttributes(dpy, w, &a)) return Image();
     XImage* xi = XGetImage(dpy, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (!xi) return img;
-    img.width = a.width;
-    img.height = a.height;
-    img.pixels.resize(static_cast<size_t>(a.width) * a.height);
-    for (int y = 0; y < a.height; y++)
-        for (int x = 0; x < a.width; x++)
-            img.pixels[static_cast<size_t>(y) * a.width + x] =
-                static_cast<uint32_t>(XGetPixel(xi, x, y) & 0xffffff);
+    if (!xi) return Image();
+    Image img = to_image(xi);
     XDestroyImage(xi);
     return img;
 }

@@ -81,6 +81,9 @@ class Xvfb {
 // The first viewable top-level window whose WM_CLASS class is `cls`,
 // waiting for it.
 Window find_window(Display* dpy, const char* cls, int timeout_ms = 10000);
+// The first viewable top-level window that `match` accepts, waiting for it.
+Window find_window_if(Display* dpy, const std::function<bool(Window)>& match,
+                      int timeout_ms = 10000);
 // Waits until the window is viewable.
 bool wait_mapped(Display* dpy, Window w, int timeout_ms = 10000);
 
@@ -89,6 +92,8 @@ struct Image {
     std::vector<uint32_t> pixels;  // 0xRRGGBB
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
+// An XImage's pixels (0xRRGGBB at depth 24, colormap indices below).
+Image to_image(XImage* xi);
 // The window's contents as the server holds them now.
 Image grab(Display* dpy, Window w);
 // A PNG of the window through xwd and ImageMagick, for a person to look at.

@@ -36,22 +36,7 @@ bool size_hints(Display* dpy, Window w, XSizeHints* hints) {
 }
 
 Window find_window_named(Display* dpy, const char* name, int timeout_ms) {
-    Window found = 0;
-    eventually(timeout_ms, [&] {
-        Window root, parent, *kids = nullptr;
-        unsigned n = 0;
-        XSync(dpy, False);
-        if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n)) return false;
-        for (unsigned i = 0; i < n && !found; i++) {
-            XWindowAttributes a;
-            if (wm_name(dpy, kids[i]) == name && XGetWindowAttributes(dpy, kids[i], &a) &&
-                a.map_state == IsViewable)
-                found = kids[i];
-        }
-        if (kids) XFree(kids);
-        return found != 0;
-    });
-    return found;
+    return find_window_if(dpy, [&](Window w) { return wm_name(dpy, w) == name; }, timeout_ms);
 }
 
 Geometry root_geometry(Display* dpy, Window w) {
