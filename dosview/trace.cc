@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "private_file.h"
 #include "valo.h"
 
 std::atomic<unsigned> debug_mask{0};
@@ -65,29 +66,10 @@ void log_init(const char* var, const char* default_path, unsigned default_mask) 
     if (!settings.defer) log_open();
 }
 
-// A file already at the path is replaced only when it is ours or open to
-// anyone; the new file is created afresh, never through a planted link, and
-// its owner and mode are set on the descriptor.
-static FILE* open_trace_file(const char* path) {
-    struct stat st;
-    if (lstat(path, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return nullptr;
-        if (!(st.st_mode & S_IWOTH) && st.st_uid != getuid()) return nullptr;
-        if (unlink(path) != 0) return nullptr;
-    }
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    if (fchown(fd, getuid(), getgid()) != 0) { /* keep the creator as owner */ }
-    fchmod(fd, 0600);
-    FILE* fp = fdopen(fd, "a");
-    if (!fp) close(fd);
-    return fp;
-}
-
 void log_open() {
     FILE* fp = stderr;
     if (settings.path[0]) {
-        fp = open_trace_file(settings.path);
+        fp = open_private_file(settings.path, true);
         if (!fp) {
             struct stat st;
             bool refused = stat(settings.path, &st) == 0;
