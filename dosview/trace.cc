@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "private_file.h"
+#include "signal_line.h"
 #include "valo.h"
 
 std::atomic<unsigned> debug_mask{0};
@@ -114,24 +115,8 @@ void trace_toggle(int) {
         } else {
             debug_mask = saved_mask.load();
         }
-        char line[128];
-        size_t n = 0;
-        for (const char* p = progname; *p && n < 64; p++) line[n++] = *p;
-        const char* mid = ": debug mask = ";
-        for (const char* p = mid; *p; p++) line[n++] = *p;
-        char hex[9];
-        int h = 0;
-        unsigned m = debug_mask;
-        do {
-            hex[h++] = "0123456789abcdef"[m & 0xf];
-            m >>= 4;
-        } while (m);
-        while (h) line[n++] = hex[--h];
-        line[n++] = '\n';
-        if (log_fd >= 0) {
-            ssize_t w = write(log_fd, line, n);
-            (void)w;
-        }
+        SignalLine l;
+        l.s(progname).s(": debug mask = ").hex(debug_mask.load()).s("\n").out(log_fd);
     }
     signal(SIGABRT, trace_toggle);
 }

@@ -2,6 +2,7 @@
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
+#include <X11/Xmu/CurUtil.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
@@ -235,7 +236,7 @@ void check_codepage(unsigned codepage) {
 
 Cursor make_cursor(const char* name, Pixel fg, Pixel bg) {
     Display* dpy = dos_part(dos_widget).display;
-    int glyph = cursor_glyph(name);
+    int glyph = name ? XmuCursorNameToIndex(name) : -1;
     if (glyph < 0) glyph = 152;
     Cursor c = XCreateFontCursor(dpy, static_cast<unsigned>(glyph));
     if (!c) return None;
