@@ -430,6 +430,8 @@ int main(int argc, char** argv) {
     disp_stream = open_stream("/dev/vsdsp/vsdsp", vscreen_fd, "disp");
     keyb_stream = open_stream("/dev/vskbd/vskbd", vkbd_fd, "keyb");
     TRACE(T_GENERAL, "About to set up X stuff\n");
+    // A posted control (the release) that fails is told here.
+    rdl_set_error_report([](const char* line) { TRACE(T_GENERAL, "%s", line); });
 
     init_toolkit();
     dos_widget = XtCreateManagedWidget("dos", dosWidgetClass, toplevel, nullptr, 0);

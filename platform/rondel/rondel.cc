@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -36,6 +37,19 @@ const ErrnoName kErrnoNames[] = {
 std::map<int, std::deque<RdlFrame>> pending;
 uint32_t next_seq = 1;
 int v86_fd = -1;
+// A failed post's errno, for the next call on its descriptor.
+std::map<int, int> deferred_error;
+void (*error_report)(const char*) = nullptr;
+
+void note_post_failure(int fd, const RdlFrame& reply) {
+    deferred_error[fd] = rdl_errno_value(reply.err);
+    if (error_report) {
+        char line[96];
+        std::snprintf(line, sizeof line, "rdl: posted control %d on fd %d failed: %s\n", reply.op, fd,
+                      reply.err);
+        error_report(line);
+    }
+}
 
 bool is_device(int fd) {
     int type = 0;
@@ -90,10 +104,26 @@ bool call(int fd, RdlFrame& req, RdlFrame* reply) {
             pending[fd].push_back(std::move(*reply));
             continue;
         }
-        if (reply->kind == RDL_REPLY && reply->seq == req.seq) break;
+        if (reply->kind != RDL_REPLY) continue;
+        if (reply->seq == req.seq) break;
+        // Only a failed post is answered out of turn.
+        if (reply->result < 0) note_post_failure(fd, *reply);
+    }
+    auto d = deferred_error.find(fd);
+    if (d != deferred_error.end()) {
+        errno = d->second;
+        deferred_error.erase(d);
+        return false;
     }
     if (reply->result < 0) errno = rdl_errno_value(reply->err);
     return true;
+}
+
+// A request that wants no reply.
+bool post(int fd, RdlFrame& req) {
+    req.kind = RDL_POST;
+    req.seq = next_seq++;
+    return send_frame(fd, req, 0);
 }
 
 struct ControlShape {
@@ -143,6 +173,8 @@ int connect_device(const std::string& path) {
 }
 
 }  // namespace
+
+void rdl_set_error_report(void (*report)(const char*)) { error_report = report; }
 
 const char* rdl_errno_name(int err) {
     if (err == 0) return "";
@@ -223,6 +255,7 @@ int rdl_ioctl_int(int fd, unsigned long cmd, long arg) {
     req.op = RDL_OP_IOCTL;
     req.cmd = static_cast<int32_t>(cmd);
     req.arg = static_cast<int32_t>(arg);
+    if (cmd == VM86RELEASE) return post(fd, req) ? 0 : -1;
     if (!call(fd, req, &rep)) return -1;
     return rep.result;
 }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-enum RdlKind : uint16_t { RDL_REQUEST = 1, RDL_REPLY = 2, RDL_MESSAGE = 3 };
+// A post is a request that wants no reply: the peer answers it only when it
+// fails (a reply with the post's sequence number).
+enum RdlKind : uint16_t { RDL_REQUEST = 1, RDL_REPLY = 2, RDL_MESSAGE = 3, RDL_POST = 4 };
 
 enum RdlOp : uint16_t {
     RDL_OP_IOCTL = 1,      // cmd = control code, arg = integer argument

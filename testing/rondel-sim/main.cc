@@ -191,6 +191,7 @@ void send_frame(Conn& c, const RdlFrame& f) {
 
 void reply(Conn& c, const RdlFrame& req, int result, int err = 0,
            const uint8_t* data = nullptr, size_t n = 0) {
+    if (req.kind == RDL_POST && result >= 0) return;  // a post is answered only when it fails
     RdlFrame r;
     r.kind = RDL_REPLY;
     r.op = req.op;
@@ -308,7 +309,7 @@ void handle_frame(Conn& c, const RdlFrame& f) {
             post_update();
         return;
     }
-    if (f.kind != RDL_REQUEST) return;
+    if (f.kind != RDL_REQUEST && f.kind != RDL_POST) return;
     switch (f.op) {
     case RDL_OP_READ:
         if (c.role == R_SCREEN) return serve_read(c, f);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -139,11 +140,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RondelPpi,
 TEST(RondelIoctl, PlainControlsWithoutPayloadPassTheInteger) {
     Device d;
     d.serve([](const RdlFrame& f, int emu) {
-        EXPECT_EQ(f.arg, 0);
+        EXPECT_EQ(f.kind, RDL_REQUEST);
+        EXPECT_EQ(f.arg, 7);
         EXPECT_TRUE(f.dat.empty());
         reply(emu, f, 0, "");
     });
-    EXPECT_EQ(rdl_ioctl_int(d.valo, VM86RELEASE, 0), 0);
+    EXPECT_EQ(rdl_ioctl_int(d.valo, MIOC_ACQUIRE, 7), 0);
+}
+
+std::string reported;
+void report(const char* line) { reported += line; }
+
+// The release is posted: it returns at once, with no reply, and a failure
+// the device reports later fails the next call, and is told to the trace.
+TEST(RondelIoctl, ReleaseIsPostedAndItsFailureComesWithTheNextCall) {
+    Device d;
+    rdl_set_error_report(report);
+    reported.clear();
+    d.serve(
+        [](const RdlFrame& f, int emu) {
+            if (f.op == RDL_OP_IOCTL) {
+                EXPECT_EQ(f.kind, RDL_POST);
+                EXPECT_EQ(f.cmd, static_cast<int32_t>(VM86RELEASE));
+                if (f.arg == 1) reply(emu, f, -1, "EINVAL");
+                return;
+            }
+            reply(emu, f, 52, "", std::vector<uint8_t>(52, 1));
+        },
+        4);
+    uint8_t rec[52];
+    EXPECT_EQ(rdl_ioctl_int(d.valo, VM86RELEASE, 0), 0);  // succeeds: nothing comes back
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), 52);
+    EXPECT_EQ(rdl_ioctl_int(d.valo, VM86RELEASE, 1), 0);  // fails at the device
+    errno = 0;
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_NE(reported.find("failed: EINVAL"), std::string::npos) << reported;
+    rdl_set_error_report(nullptr);
 }
 
 TEST(RondelMessages, MessageArrivingBeforeAReplyIsKeptForGetmsg) {
