@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "le_bytes.h"
+#include "record_page.h"
 #include "wire.h"
 
 namespace {
@@ -172,6 +174,59 @@ int connect_device(const std::string& path) {
     return fd;
 }
 
+// The record page of a display descriptor, asked for once; null when the
+// device keeps none (then each read is a request).
+// Kept by descriptor and socket, as a descriptor number can be used again.
+struct PageOf {
+    ino_t socket;
+    RdlRecordPage* page;
+};
+std::map<int, PageOf> pages;
+
+RdlRecordPage* record_page(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return nullptr;
+    auto p = pages.find(fd);
+    if (p != pages.end() && p->second.socket == st.st_ino) return p->second.page;
+    if (p != pages.end() && p->second.page) shmdt(p->second.page);
+    RdlRecordPage* page = nullptr;
+    RdlFrame req, rep;
+    req.op = RDL_OP_RECORD_PAGE;
+    if (call(fd, req, &rep) && rep.result >= 0) {
+        void* at = shmat(rep.result, nullptr, 0);
+        if (at != reinterpret_cast<void*>(-1)) page = static_cast<RdlRecordPage*>(at);
+    }
+    pages[fd] = {st.st_ino, page};
+    return page;
+}
+
+ssize_t read_page(RdlRecordPage* page, void* buf, size_t len) {
+    uint8_t rec[sizeof page->record];
+    uint32_t seq, n;
+    for (;;) {
+        seq = page->seq.load(std::memory_order_acquire);
+        if (seq & 1) continue;
+        n = page->length < sizeof rec ? page->length : sizeof rec;
+        std::memcpy(rec, page->record, n);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (page->seq.load(std::memory_order_relaxed) == seq) break;
+    }
+    if (page->failed_reads.load() > 0) {
+        page->failed_reads--;
+        errno = EIO;
+        return -1;
+    }
+    if (page->short_reads.load() > 0) {
+        page->short_reads--;
+        n /= 2;
+    } else {
+        page->taken.store(seq, std::memory_order_release);
+    }
+    if (n > len) n = static_cast<uint32_t>(len);
+    std::memcpy(buf, rec, n);
+    return static_cast<ssize_t>(n);
+}
+
 }  // namespace
 
 void rdl_set_error_report(void (*report)(const char*)) { error_report = report; }
@@ -289,6 +344,7 @@ int rdl_ioctl(int fd, unsigned long cmd, void* arg) {
 
 ssize_t rdl_read(int fd, void* buf, size_t len) {
     if (!is_device(fd)) return read(fd, buf, len);
+    if (RdlRecordPage* page = record_page(fd)) return read_page(page, buf, len);
     RdlFrame req, rep;
     req.op = RDL_OP_READ;
     req.cmd = static_cast<int32_t>(len > static_cast<size_t>(kRdlMaxPart) ? kRdlMaxPart : len);

@@ -19,6 +19,7 @@ enum RdlOp : uint16_t {
     RDL_OP_ISASTREAM = 6,
     RDL_OP_V86 = 7,        // data = the five-word request block
     RDL_OP_PUTMSG = 8,     // emulator to valo: one stream message
+    RDL_OP_RECORD_PAGE = 9,  // reply result = the record page's segment id (record_page.h)
 };
 
 constexpr uint32_t kRdlMagic = 0x314c4452;  // "RDL1"
