@@ -338,6 +338,7 @@ void DOSExpose(Widget w, XEvent* ev, Region) {
 void DOSNonMaskableEvent(Widget w, XtPointer, XEvent* ev, Boolean*) {
     TRACE(T_GENERAL, "DOSNonMaskableEvent %d\n", ev->type);
     if (ev->type == GraphicsExpose && HandleExpose(w, ev)) dos_part(w).cursor_shown = 0;
+    copy_event(w, ev);
 }
 
 void DOSButton(Widget w, XtPointer, XEvent* ev, Boolean*) {

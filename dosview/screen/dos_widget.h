@@ -21,6 +21,7 @@ struct DOSPart {
     int char_width, char_height;
     int text_col, text_row;
     int cursor_shown;
+    int copies_pending;       // scroll copies whose last exposure event has not come yet
     unsigned long value;      // drawing value of the next run
     int last_col, last_row;
     int scroll_top, scroll_bottom;
