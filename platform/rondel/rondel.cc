@@ -53,7 +53,19 @@ void note_post_failure(int fd, const RdlFrame& reply) {
     }
 }
 
-bool is_device(int fd) {
+// What is known of a descriptor, by its number and the inode behind it (a
+// number can be used again): whether it is a device connection, and its
+// record page. One fstat per call checks it still holds.
+struct Known {
+    ino_t ino;
+    dev_t dev;
+    bool device;
+    bool page_asked;
+    RdlRecordPage* page;
+};
+std::map<int, Known> known;
+
+bool probe_device(int fd) {
     int type = 0;
     socklen_t len = sizeof type;
     if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_SEQPACKET)
@@ -61,6 +73,22 @@ bool is_device(int fd) {
     sockaddr_storage ss;
     len = sizeof ss;
     return getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0 && ss.ss_family == AF_UNIX;
+}
+
+Known* known_of(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return nullptr;
+    auto k = known.find(fd);
+    if (k != known.end() && k->second.ino == st.st_ino && k->second.dev == st.st_dev) return &k->second;
+    if (k != known.end() && k->second.page) shmdt(k->second.page);
+    Known& n = known[fd];
+    n = {st.st_ino, st.st_dev, S_ISSOCK(st.st_mode) && probe_device(fd), false, nullptr};
+    return &n;
+}
+
+bool is_device(int fd) {
+    Known* k = known_of(fd);
+    return k && k->device;
 }
 
 bool send_frame(int fd, const RdlFrame& f, int flags) {
@@ -176,28 +204,16 @@ int connect_device(const std::string& path) {
 
 // The record page of a display descriptor, asked for once; null when the
 // device keeps none (then each read is a request).
-// Kept by descriptor and socket, as a descriptor number can be used again.
-struct PageOf {
-    ino_t socket;
-    RdlRecordPage* page;
-};
-std::map<int, PageOf> pages;
-
-RdlRecordPage* record_page(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return nullptr;
-    auto p = pages.find(fd);
-    if (p != pages.end() && p->second.socket == st.st_ino) return p->second.page;
-    if (p != pages.end() && p->second.page) shmdt(p->second.page);
-    RdlRecordPage* page = nullptr;
+RdlRecordPage* record_page(int fd, Known* k) {
+    if (k->page_asked) return k->page;
+    k->page_asked = true;
     RdlFrame req, rep;
     req.op = RDL_OP_RECORD_PAGE;
     if (call(fd, req, &rep) && rep.result >= 0) {
         void* at = shmat(rep.result, nullptr, 0);
-        if (at != reinterpret_cast<void*>(-1)) page = static_cast<RdlRecordPage*>(at);
+        if (at != reinterpret_cast<void*>(-1)) k->page = static_cast<RdlRecordPage*>(at);
     }
-    pages[fd] = {st.st_ino, page};
-    return page;
+    return k->page;
 }
 
 ssize_t read_page(RdlRecordPage* page, void* buf, size_t len) {
@@ -343,8 +359,9 @@ int rdl_ioctl(int fd, unsigned long cmd, void* arg) {
 }
 
 ssize_t rdl_read(int fd, void* buf, size_t len) {
-    if (!is_device(fd)) return read(fd, buf, len);
-    if (RdlRecordPage* page = record_page(fd)) return read_page(page, buf, len);
+    Known* k = known_of(fd);
+    if (!k || !k->device) return read(fd, buf, len);
+    if (RdlRecordPage* page = record_page(fd, k)) return read_page(page, buf, len);
     RdlFrame req, rep;
     req.op = RDL_OP_READ;
     req.cmd = static_cast<int32_t>(len > static_cast<size_t>(kRdlMaxPart) ? kRdlMaxPart : len);
