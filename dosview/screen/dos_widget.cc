@@ -133,6 +133,11 @@ DOSClassRec dosClassRec = {
 };
 WidgetClass dosWidgetClass = reinterpret_cast<WidgetClass>(&dosClassRec);
 
+static void visibility_handler(Widget w, XtPointer, XEvent* ev, Boolean*) {
+    if (ev->type == VisibilityNotify)
+        dos_part(w).unobscured = ev->xvisibility.state == VisibilityUnobscured;
+}
+
 void DOSDestroy(Widget w) {
     DOSPart& d = dos_part(w);
     delete d.text;
@@ -165,6 +170,7 @@ void DOSInitialize(Widget, Widget w, ArgList, Cardinal*) {
     XtAddEventHandler(w, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
     XtAddEventHandler(w, FocusChangeMask, False, focus_handler, nullptr);
     XtAddEventHandler(w, NoEventMask, True, DOSNonMaskableEvent, nullptr);
+    XtAddEventHandler(w, VisibilityChangeMask, False, visibility_handler, nullptr);
 }
 
 int change_font(int first) {
@@ -337,7 +343,17 @@ void DOSExpose(Widget w, XEvent* ev, Region) {
 
 void DOSNonMaskableEvent(Widget w, XtPointer, XEvent* ev, Boolean*) {
     TRACE(T_GENERAL, "DOSNonMaskableEvent %d\n", ev->type);
-    if (ev->type == GraphicsExpose && HandleExpose(w, ev)) dos_part(w).cursor_shown = 0;
+    DOSPart& d = dos_part(w);
+    if (ev->type == GraphicsExpose && d.copies_pending > 0 && d.copies_exposable == 0) {
+        // A copy made while the window seemed wholly visible was not: later
+        // copies may have moved what it left stale. Draw it all again.
+        TextScreen& s = text_screen(w);
+        repaint_all(s);
+        run_flush(s);
+        d.cursor_shown = 0;
+    } else if (ev->type == GraphicsExpose && HandleExpose(w, ev)) {
+        d.cursor_shown = 0;
+    }
     copy_event(w, ev);
 }
 

@@ -136,6 +136,7 @@ static void scroll_band(Widget w, int amount, bool up) {
         XCopyArea(d.display, d.window, d.window, DefaultGCOfScreen(XtScreen(w)), b, b + from * ch, width,
                   static_cast<unsigned>(moved * ch), b, b + to * ch);
         d.copies_pending++;
+        if (!d.unobscured) d.copies_exposable++;
     }
     int freed = up ? bot - n + 1 : top;
     XClearArea(d.display, d.window, 0, b + freed * ch, 0, static_cast<unsigned>(n * ch), False);
@@ -147,13 +148,17 @@ void ReScroll(Widget w, int amount) { scroll_band(w, amount, false); }
 void copy_event(Widget w, const XEvent* ev) {
     DOSPart& d = dos_part(w);
     bool last = ev->type == NoExpose || (ev->type == GraphicsExpose && ev->xgraphicsexpose.count == 0);
-    if (last && d.copies_pending > 0) d.copies_pending--;
+    if (!last || d.copies_pending == 0) return;
+    d.copies_pending--;
+    if (d.copies_exposable > d.copies_pending) d.copies_exposable = d.copies_pending;
 }
 
 void settle_copies(Widget w) {
     DOSPart& d = dos_part(w);
     Window win = d.window;
-    while (d.copies_pending > 0) {
+    // A copy within a wholly visible window leaves nothing to expose: its
+    // NoExpose is taken whenever it comes.
+    while (d.copies_exposable > 0 && d.copies_pending > 0) {
         XEvent ev;
         XIfEvent(d.display, &ev, is_exposure, reinterpret_cast<XPointer>(&win));
         if ((ev.type == Expose || ev.type == GraphicsExpose) && HandleExpose(w, &ev)) d.cursor_shown = 0;
