@@ -103,10 +103,10 @@ bool send_frame(int fd, const RdlFrame& f, int flags) {
 
 // One whole frame; waits even on a non-blocking descriptor when `wait`.
 // A closed peer or a malformed frame is EIO.
-bool recv_frame(int fd, RdlFrame* f, bool wait) {
+bool recv_frame(int fd, RdlFrame* f, bool wait, int flags = 0) {
     static uint8_t buf[kRdlHeaderSize + 2 * kRdlMaxPart];
     for (;;) {
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        ssize_t n = recv(fd, buf, sizeof buf, flags);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait) {
             pollfd p = {fd, POLLIN, 0};
@@ -393,8 +393,14 @@ int rdl_getmsg(int fd, void* ctl, int ctlmax, int* ctllen, void* dat, int datmax
         f = std::move(q->second.front());
         q->second.pop_front();
     } else {
-        int fl = fcntl(fd, F_GETFL);
-        if (!recv_frame(fd, &f, !(fl >= 0 && (fl & O_NONBLOCK)))) return -1;
+        // Mostly a message is there (the loop's poll said so): take it
+        // without asking whether the descriptor may block.
+        if (!recv_frame(fd, &f, false, MSG_DONTWAIT)) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+            int fl = fcntl(fd, F_GETFL);
+            if (fl >= 0 && (fl & O_NONBLOCK)) return -1;
+            if (!recv_frame(fd, &f, true)) return -1;
+        }
         if (f.kind != RDL_MESSAGE) {
             errno = EBADMSG;
             return -1;
