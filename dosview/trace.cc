@@ -11,9 +11,9 @@
 
 #include "private_file.h"
 #include "signal_line.h"
-#include "valo.h"
 
 std::atomic<unsigned> debug_mask{0};
+const char* progname = "dos";
 static_assert(std::atomic<unsigned>::is_always_lock_free, "the SIGABRT handler writes debug_mask");
 FILE* log_fp = nullptr;
 
