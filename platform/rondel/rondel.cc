@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -47,8 +48,7 @@ void note_post_failure(int fd, const RdlFrame& reply) {
     deferred_error[fd] = rdl_errno_value(reply.err);
     if (error_report) {
         char line[96];
-        std::snprintf(line, sizeof line, "rdl: posted control %d on fd %d failed: %s\n", reply.op, fd,
-                      reply.err);
+        std::snprintf(line, sizeof line, "rdl: a posted control on fd %d failed: %s\n", fd, reply.err);
         error_report(line);
     }
 }
@@ -219,7 +219,14 @@ RdlRecordPage* record_page(int fd, Known* k) {
 ssize_t read_page(RdlRecordPage* page, void* buf, size_t len) {
     uint8_t rec[sizeof page->record];
     uint32_t seq, n;
-    for (;;) {
+    // The emulator writes a record in microseconds; one left half-written
+    // for long (its writer gone) is a failed read, not a hang.
+    for (int tries = 0;; tries++) {
+        if (tries == 100000) {
+            errno = EIO;
+            return -1;
+        }
+        if (tries > 100) sched_yield();
         seq = page->seq.load(std::memory_order_acquire);
         if (seq & 1) continue;
         n = page->length < sizeof rec ? page->length : sizeof rec;

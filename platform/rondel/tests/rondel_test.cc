@@ -290,6 +290,10 @@ TEST(RondelRead, RecordPageIsReadWithoutRequests) {
     EXPECT_EQ(page->taken.load(), 2u);
     EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), 52);
     EXPECT_EQ(rec[51], 0x5a);
+    page->seq = 3;  // a writer that never finished
+    errno = 0;
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), -1);
+    EXPECT_EQ(errno, EIO);
     shutdown(d.emu, SHUT_RDWR);  // ends the peer, which saw no request
     if (d.peer.joinable()) d.peer.join();
     EXPECT_EQ(asked, 0);
