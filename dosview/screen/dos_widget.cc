@@ -134,8 +134,19 @@ DOSClassRec dosClassRec = {
 WidgetClass dosWidgetClass = reinterpret_cast<WidgetClass>(&dosClassRec);
 
 static void visibility_handler(Widget w, XtPointer, XEvent* ev, Boolean*) {
-    if (ev->type == VisibilityNotify)
-        dos_part(w).unobscured = ev->xvisibility.state == VisibilityUnobscured;
+    if (ev->type != VisibilityNotify) return;
+    DOSPart& d = dos_part(w);
+    bool was = d.unobscured;
+    d.unobscured = ev->xvisibility.state == VisibilityUnobscured;
+    // Copies made while the window seemed wholly visible asked for no
+    // exposures; one the cover got to first left stale cells. Draw the text
+    // again once: covers come and go far less often than scrolls.
+    if (was && !d.unobscured && d.copy_gc && !reader_state(w).graphics_mode) {
+        TextScreen& s = text_screen(w);
+        repaint_all(s);
+        run_flush(s);
+        d.cursor_shown = 0;
+    }
 }
 
 void DOSDestroy(Widget w) {

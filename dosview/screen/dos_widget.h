@@ -24,6 +24,7 @@ struct DOSPart {
     int copies_pending;       // scroll copies whose last exposure event has not come yet
     int copies_exposable;     // of those, made while the window was not wholly visible
     int unobscured;           // the last visibility event: nothing covers the window
+    GC copy_gc, quiet_copy_gc;  // scroll copies with and without exposure events
     unsigned long value;      // drawing value of the next run
     int last_col, last_row;
     int scroll_top, scroll_bottom;

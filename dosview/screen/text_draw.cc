@@ -132,11 +132,23 @@ static void scroll_band(Widget w, int amount, bool up) {
     int moved = bot - top + 1 - n;
     if (moved > 0) {
         settle_copies(w);
+        if (!d.copy_gc) {
+            XGCValues v;
+            v.graphics_exposures = True;
+            d.copy_gc = XCreateGC(d.display, d.window, GCGraphicsExposures, &v);
+            v.graphics_exposures = False;
+            d.quiet_copy_gc = XCreateGC(d.display, d.window, GCGraphicsExposures, &v);
+        }
+        // Within a wholly visible window a copy leaves nothing to expose:
+        // it asks for no exposure events at all.
+        GC gc = d.unobscured ? d.quiet_copy_gc : d.copy_gc;
         int from = up ? top + n : top, to = up ? top : top + n;
-        XCopyArea(d.display, d.window, d.window, DefaultGCOfScreen(XtScreen(w)), b, b + from * ch, width,
+        XCopyArea(d.display, d.window, d.window, gc, b, b + from * ch, width,
                   static_cast<unsigned>(moved * ch), b, b + to * ch);
-        d.copies_pending++;
-        if (!d.unobscured) d.copies_exposable++;
+        if (!d.unobscured) {
+            d.copies_pending++;
+            d.copies_exposable++;
+        }
     }
     int freed = up ? bot - n + 1 : top;
     XClearArea(d.display, d.window, 0, b + freed * ch, 0, static_cast<unsigned>(n * ch), False);
