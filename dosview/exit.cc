@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "signal_line.h"
 #include "trace.h"
 #include "valo.h"
 
@@ -40,40 +41,6 @@ void release_and_signal() {
     if (parent_pid > 1 && getppid() == parent_pid) kill(parent_pid, SIGTERM);
 }
 
-// Minimal formatting for the fault handler, which must not use stdio.
-struct Line {
-    char buf[256];
-    size_t n = 0;
-    Line& s(const char* t) {
-        while (*t && n < sizeof buf) buf[n++] = *t++;
-        return *this;
-    }
-    Line& num(unsigned long v, int base) {
-        char d[24];
-        int k = 0;
-        do {
-            d[k++] = "0123456789abcdef"[v % base];
-            v /= base;
-        } while (v);
-        while (k && n < sizeof buf) buf[n++] = d[--k];
-        return *this;
-    }
-    Line& dec(long v) {
-        if (v < 0) {
-            s("-");
-            v = -v;
-        }
-        return num(static_cast<unsigned long>(v), 10);
-    }
-    void out(int fd) {
-        if (fd >= 0) {
-            ssize_t w = write(fd, buf, n);
-            (void)w;
-        }
-        n = 0;
-    }
-};
-
 }  // namespace
 
 void remember_screen_segment(int id) {
@@ -101,10 +68,10 @@ void fault_handler(int sig, siginfo_t* info, void*) {
     if (!info) info = &none;
     int code = info->si_code;
     unsigned long addr = reinterpret_cast<unsigned long>(info->si_addr);
-    Line l;
+    SignalLine l;
     if (debug_mask & T_GENERAL) {
         l.s("Caught sig=").dec(sig).s(", errno=").dec(info->si_errno).s(", code=").dec(code);
-        l.s(" addr=").num(addr, 16).s("\n").out(trace_fd());
+        l.s(" addr=").hex(addr).s("\n").out(trace_fd());
     }
     if (sig == SIGSEGV) {
         l.s("\nvalo:ERROR:SIGSEGV\n");
@@ -116,7 +83,7 @@ void fault_handler(int sig, siginfo_t* info, void*) {
         else if (code == BUS_ADRERR) l.s(" BUS_ADRERR");
         else if (code == BUS_OBJERR) l.s(" BUS_OBJERR");
     }
-    l.s(" ").num(addr, 16).s("\n").out(2);
+    l.s(" ").hex(addr).s("\n").out(2);
     if (!exit_started) {
         exit_started = 1;
         release_and_signal();

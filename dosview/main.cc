@@ -155,9 +155,10 @@ static int x_error_handler(Display* d, XErrorEvent* ev) {
     XGetErrorText(d, ev->error_code, text, sizeof text);
     TRACE(T_GENERAL, "%s: X ERROR: %s\n", progname, text);
     std::fprintf(stderr, "%s: %s\n", progname, text);
-    char line[256];
-    int n = std::snprintf(line, sizeof line, "  with X function %s (code %d, minor %d),",
-                          request_name(ev->request_code), ev->request_code, ev->minor_code);
+    char name[128], line[384];
+    request_name(d, ev->request_code, name, sizeof name);
+    int n = std::snprintf(line, sizeof line, "  with X function %s (code %d, minor %d),", name,
+                          ev->request_code, ev->minor_code);
     std::snprintf(line + n, sizeof line - static_cast<size_t>(n),
                   " (serial #%ld, resource id %lx)\n", static_cast<long>(ev->serial),
                   static_cast<unsigned long>(ev->resourceid));
@@ -429,6 +430,8 @@ int main(int argc, char** argv) {
     disp_stream = open_stream("/dev/vsdsp/vsdsp", vscreen_fd, "disp");
     keyb_stream = open_stream("/dev/vskbd/vskbd", vkbd_fd, "keyb");
     TRACE(T_GENERAL, "About to set up X stuff\n");
+    // A posted control (the release) that fails is told here.
+    rdl_set_error_report([](const char* line) { TRACE(T_GENERAL, "%s", line); });
 
     init_toolkit();
     dos_widget = XtCreateManagedWidget("dos", dosWidgetClass, toplevel, nullptr, 0);

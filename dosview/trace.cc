@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "valo.h"
+#include "private_file.h"
+#include "signal_line.h"
 
 std::atomic<unsigned> debug_mask{0};
+const char* progname = "dos";
 static_assert(std::atomic<unsigned>::is_always_lock_free, "the SIGABRT handler writes debug_mask");
 FILE* log_fp = nullptr;
 
@@ -65,29 +67,10 @@ void log_init(const char* var, const char* default_path, unsigned default_mask) 
     if (!settings.defer) log_open();
 }
 
-// A file already at the path is replaced only when it is ours or open to
-// anyone; the new file is created afresh, never through a planted link, and
-// its owner and mode are set on the descriptor.
-static FILE* open_trace_file(const char* path) {
-    struct stat st;
-    if (lstat(path, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return nullptr;
-        if (!(st.st_mode & S_IWOTH) && st.st_uid != getuid()) return nullptr;
-        if (unlink(path) != 0) return nullptr;
-    }
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    if (fchown(fd, getuid(), getgid()) != 0) { /* keep the creator as owner */ }
-    fchmod(fd, 0600);
-    FILE* fp = fdopen(fd, "a");
-    if (!fp) close(fd);
-    return fp;
-}
-
 void log_open() {
     FILE* fp = stderr;
     if (settings.path[0]) {
-        fp = open_trace_file(settings.path);
+        fp = open_private_file(settings.path, true);
         if (!fp) {
             struct stat st;
             bool refused = stat(settings.path, &st) == 0;
@@ -132,24 +115,8 @@ void trace_toggle(int) {
         } else {
             debug_mask = saved_mask.load();
         }
-        char line[128];
-        size_t n = 0;
-        for (const char* p = progname; *p && n < 64; p++) line[n++] = *p;
-        const char* mid = ": debug mask = ";
-        for (const char* p = mid; *p; p++) line[n++] = *p;
-        char hex[9];
-        int h = 0;
-        unsigned m = debug_mask;
-        do {
-            hex[h++] = "0123456789abcdef"[m & 0xf];
-            m >>= 4;
-        } while (m);
-        while (h) line[n++] = hex[--h];
-        line[n++] = '\n';
-        if (log_fd >= 0) {
-            ssize_t w = write(log_fd, line, n);
-            (void)w;
-        }
+        SignalLine l;
+        l.s(progname).s(": debug mask = ").hex(debug_mask.load()).s("\n").out(log_fd);
     }
     signal(SIGABRT, trace_toggle);
 }

@@ -22,6 +22,8 @@ enum : unsigned {
 
 // Rewritten by the SIGABRT handler (trace_toggle): lock-free, so safe there.
 extern std::atomic<unsigned> debug_mask;
+// The `name` resource: program name in messages and traces.
+extern const char* progname;
 extern FILE* log_fp;
 
 // Parses the variable `var` (see the trace log's syntax) and opens the trace

@@ -19,7 +19,6 @@ enum : unsigned {
     ZOOMNOTICE = 0x200,  // the zoom notice is up
 };
 
-
 extern unsigned valoState;
 
 extern int V86pid;
@@ -40,9 +39,7 @@ extern int exit_started;
 // The loop's poll set: display stream, keyboard stream (output), X connection.
 extern struct pollfd poll_fds[3];
 extern int parent_pid;           // recorded at start-up; the one valoexit signals
-
-// The `name` resource: program name in messages and traces.
-extern const char* progname;
+// progname (the `name` resource) is declared with the trace, which prints it.
 
 // The adapter's state-record reader, chosen when the loop starts.
 typedef int (*ScreenReader)(unsigned char* base);

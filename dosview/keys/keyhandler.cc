@@ -30,22 +30,37 @@ int ask_keyboard_leds() {
     return leds;
 }
 
-struct LockKey {
+// The shift and lock keys: each one's DOS shift-state bit and, for the
+// three locks, its DOS LED bit and X modifier (null: Caps Lock's fixed
+// LockMask). Locks are listed in the order they are corrected.
+struct ShiftKey {
     int kn;
-    unsigned* mask;  // the X modifier of the lock; null for Caps Lock's fixed one
     unsigned ss_bit;
+    int led;         // 0: not a lock
+    unsigned* mask;
     const char* name;
 };
-const LockKey kLockKeys[] = {
-    {30, nullptr, SS_CAPSLOCK, "CapsLock"},
-    {90, &numlock_mask, SS_NUMLOCK, "NumLock"},
-    {125, &scrolllock_mask, SS_SCROLLLOCK, "ScrollLock"},
+const ShiftKey kShiftKeys[] = {
+    {KN_LSHIFT, SS_LSHIFT, 0, nullptr, "LShift"},
+    {KN_RSHIFT, SS_RSHIFT, 0, nullptr, "RShift"},
+    {KN_LCTRL, SS_LCTRL, 0, nullptr, "LCtrl"},
+    {KN_RCTRL, SS_RCTRL, 0, nullptr, "RCtrl"},
+    {KN_LALT, SS_LALT, 0, nullptr, "LAlt"},
+    {KN_RALT, SS_RALT, 0, nullptr, "RAlt"},
+    {KN_SCROLLLOCK, SS_SCROLLLOCK, 4, &scrolllock_mask, "ScrollLock"},
+    {KN_NUMLOCK, SS_NUMLOCK, 2, &numlock_mask, "NumLock"},
+    {KN_CAPSLOCK, SS_CAPSLOCK, 1, nullptr, "CapsLock"},
 };
+using LockKey = ShiftKey;
 
-const LockKey* lock_key(int kn) {
-    for (const LockKey& k : kLockKeys)
+const ShiftKey* shift_key(int kn) {
+    for (const ShiftKey& k : kShiftKeys)
         if (k.kn == kn) return &k;
     return nullptr;
+}
+const LockKey* lock_key(int kn) {
+    const ShiftKey* k = shift_key(kn);
+    return k && k->led ? k : nullptr;
 }
 unsigned lock_mask(const LockKey& k) { return k.mask ? *k.mask : LockMask; }
 
@@ -78,7 +93,8 @@ void release_sequence_modifiers(unsigned ss0) {
     const struct {
         unsigned mask;
         int left, right;
-    } mods[] = {{ShiftMask, 44, 57}, {ControlMask, 58, 64}, {lalt_mask, 60, 62}};
+    } mods[] = {{ShiftMask, KN_LSHIFT, KN_RSHIFT}, {ControlMask, KN_LCTRL, KN_RCTRL},
+                {lalt_mask, KN_LALT, KN_RALT}};
     for (const auto& m : mods) {
         if (!m.mask || !(seqState & m.mask)) continue;
         tap_key(m.left, ss0);
@@ -111,66 +127,54 @@ void lock_key_event(const LockKey& k, int make, unsigned state, unsigned ss0,
 int (*query_dos_leds)() = ask_keyboard_leds;
 
 unsigned update_ss(int kn, int make, unsigned ss) {
-    static const struct {
-        int kn;
-        unsigned bit;
-    } bits[] = {{30, SS_CAPSLOCK}, {44, SS_LSHIFT}, {57, SS_RSHIFT}, {58, SS_LCTRL},
-                {60, SS_LALT},     {62, SS_RALT},   {64, SS_RCTRL},  {90, SS_NUMLOCK},
-                {125, SS_SCROLLLOCK}};
-    for (const auto& b : bits)
-        if (b.kn == kn) return set_bit(ss, b.bit, make);
-    return ss;
+    const ShiftKey* k = shift_key(kn);
+    return k ? set_bit(ss, k->ss_bit, make) : ss;
 }
 
 unsigned resync_modifiers(unsigned state, unsigned changed, unsigned ss) {
     if (changed & ShiftMask) {
         if (state & ShiftMask) {
-            queue_key(44, 1, ss);
+            queue_key(KN_LSHIFT, 1, ss);
             ss |= SS_LSHIFT;
         } else {
-            if (ss & SS_LSHIFT) queue_key(44, 0, ss);
-            if (ss & SS_RSHIFT) queue_key(57, 0, ss);
+            if (ss & SS_LSHIFT) queue_key(KN_LSHIFT, 0, ss);
+            if (ss & SS_RSHIFT) queue_key(KN_RSHIFT, 0, ss);
             ss &= ~(SS_LSHIFT | SS_RSHIFT);
         }
     }
     if (changed & ControlMask) {
         if (state & ControlMask) {
-            queue_key(58, 1, ss);
+            queue_key(KN_LCTRL, 1, ss);
             ss |= SS_LCTRL;
         } else {
-            if (ss & SS_LCTRL) queue_key(58, 0, ss);
-            if (ss & SS_RCTRL) queue_key(64, 0, ss);
+            if (ss & SS_LCTRL) queue_key(KN_LCTRL, 0, ss);
+            if (ss & SS_RCTRL) queue_key(KN_RCTRL, 0, ss);
             ss &= ~(SS_LCTRL | SS_RCTRL);
         }
     }
     if (changed & (lalt_mask | ralt_mask)) {
         if (state & ralt_mask) {
-            queue_key(62, 1, ss);
+            queue_key(KN_RALT, 1, ss);
             ss |= SS_RALT;
         } else if (state & lalt_mask) {
-            queue_key(60, 1, ss);
+            queue_key(KN_LALT, 1, ss);
             ss |= SS_LALT;
         } else {
-            if (ss & SS_LALT) queue_key(60, 0, ss);
-            if (ss & SS_RALT) queue_key(62, 0, ss);
+            if (ss & SS_LALT) queue_key(KN_LALT, 0, ss);
+            if (ss & SS_RALT) queue_key(KN_RALT, 0, ss);
             ss &= ~(SS_LALT | SS_RALT);
         }
     }
-    if (changed & LockMask) tap_key(30, ss);
-    if (changed & numlock_mask) tap_key(90, ss);
-    if (changed & scrolllock_mask) tap_key(125, ss);
+    if (changed & LockMask) tap_key(KN_CAPSLOCK, ss);
+    if (changed & numlock_mask) tap_key(KN_NUMLOCK, ss);
+    if (changed & scrolllock_mask) tap_key(KN_SCROLLLOCK, ss);
     return ss;
 }
 
 int lock_fix_keys(int dos_leds, unsigned ss, int keys[3]) {
-    static const struct {
-        int led;
-        unsigned bit;
-        int kn;
-    } locks[] = {{4, SS_SCROLLLOCK, 125}, {2, SS_NUMLOCK, 90}, {1, SS_CAPSLOCK, 30}};
     int n = 0;
-    for (const auto& l : locks)
-        if (!(dos_leds & l.led) != !(ss & l.bit)) keys[n++] = l.kn;
+    for (const ShiftKey& k : kShiftKeys)
+        if (k.led && !(dos_leds & k.led) != !(ss & k.ss_bit)) keys[n++] = k.kn;
     return n;
 }
 
@@ -287,10 +291,10 @@ void init_modifiers(Display* dpy) {
             KeyCode kc = mm->modifiermap[m * mm->max_keypermod + j];
             unsigned bit = 1u << m;
             switch (key_xlate[kc]) {
-            case 60: lalt_mask = bit; break;
-            case 62: ralt_mask = bit; break;
-            case 90: numlock_mask = bit; break;
-            case 125: scrolllock_mask = bit; break;
+            case KN_LALT: lalt_mask = bit; break;
+            case KN_RALT: ralt_mask = bit; break;
+            case KN_NUMLOCK: numlock_mask = bit; break;
+            case KN_SCROLLLOCK: scrolllock_mask = bit; break;
             default: break;
             }
         }

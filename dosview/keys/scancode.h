@@ -14,6 +14,19 @@ enum : unsigned {
     SS_SCROLLLOCK = 0x100,
 };
 
+// Key numbers of the shift and lock keys, which the key handler tracks.
+enum KeyNumber : int {
+    KN_CAPSLOCK = 30,
+    KN_LSHIFT = 44,
+    KN_RSHIFT = 57,
+    KN_LCTRL = 58,
+    KN_LALT = 60,
+    KN_RALT = 62,
+    KN_RCTRL = 64,
+    KN_NUMLOCK = 90,
+    KN_SCROLLLOCK = 125,
+};
+
 // Longest sequence emit writes (Pause: six bytes), with its NUL.
 constexpr int kMaxScanSeq = 8;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msg.h"
+#include "private_file.h"
 #include "qov.h"
 #include "trace.h"
 #include "valo.h"
@@ -189,30 +190,11 @@ int open_messages() {
     return ok;
 }
 
-// A copy that others may write, or one we made ourselves, is started afresh
-// at the first use of each run; the file is always opened without following
-// a link and kept only when it is a regular file of our own.
+// The copy is started afresh at the first use of each run, then appended to.
 FILE* open_copy_file() {
-    struct stat st;
-    bool exists = lstat(kCopyFile, &st) == 0;
-    if (exists && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) return nullptr;
     bool first = !copy_used;
     copy_used = true;
-    int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    if (first && exists && S_ISREG(st.st_mode)) {
-        if (!(st.st_mode & S_IWOTH) && st.st_uid != geteuid()) return nullptr;
-        if (unlink(kCopyFile) != 0) return nullptr;
-        flags |= O_EXCL;
-    }
-    int fd = open(kCopyFile, flags, 0600);
-    if (fd < 0) return nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        close(fd);
-        return nullptr;
-    }
-    FILE* fp = fdopen(fd, "a");
-    if (!fp) close(fd);
-    return fp;
+    return open_private_file(kCopyFile, first);
 }
 
 const char* find_text(const char* needle, const char* hay) {

@@ -2,6 +2,7 @@
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
+#include <X11/Xmu/CurUtil.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
@@ -132,6 +133,22 @@ DOSClassRec dosClassRec = {
 };
 WidgetClass dosWidgetClass = reinterpret_cast<WidgetClass>(&dosClassRec);
 
+static void visibility_handler(Widget w, XtPointer, XEvent* ev, Boolean*) {
+    if (ev->type != VisibilityNotify) return;
+    DOSPart& d = dos_part(w);
+    bool was = d.unobscured;
+    d.unobscured = ev->xvisibility.state == VisibilityUnobscured;
+    // Copies made while the window seemed wholly visible asked for no
+    // exposures; one the cover got to first left stale cells. Draw the text
+    // again once: covers come and go far less often than scrolls.
+    if (was && !d.unobscured && d.copy_gc && !reader_state(w).graphics_mode) {
+        TextScreen& s = text_screen(w);
+        repaint_all(s);
+        run_flush(s);
+        d.cursor_shown = 0;
+    }
+}
+
 void DOSDestroy(Widget w) {
     DOSPart& d = dos_part(w);
     delete d.text;
@@ -164,6 +181,7 @@ void DOSInitialize(Widget, Widget w, ArgList, Cardinal*) {
     XtAddEventHandler(w, ButtonPressMask | ButtonReleaseMask, False, DOSButton, nullptr);
     XtAddEventHandler(w, FocusChangeMask, False, focus_handler, nullptr);
     XtAddEventHandler(w, NoEventMask, True, DOSNonMaskableEvent, nullptr);
+    XtAddEventHandler(w, VisibilityChangeMask, False, visibility_handler, nullptr);
 }
 
 int change_font(int first) {
@@ -235,7 +253,7 @@ void check_codepage(unsigned codepage) {
 
 Cursor make_cursor(const char* name, Pixel fg, Pixel bg) {
     Display* dpy = dos_part(dos_widget).display;
-    int glyph = cursor_glyph(name);
+    int glyph = name ? XmuCursorNameToIndex(name) : -1;
     if (glyph < 0) glyph = 152;
     Cursor c = XCreateFontCursor(dpy, static_cast<unsigned>(glyph));
     if (!c) return None;
@@ -336,7 +354,18 @@ void DOSExpose(Widget w, XEvent* ev, Region) {
 
 void DOSNonMaskableEvent(Widget w, XtPointer, XEvent* ev, Boolean*) {
     TRACE(T_GENERAL, "DOSNonMaskableEvent %d\n", ev->type);
-    if (ev->type == GraphicsExpose && HandleExpose(w, ev)) dos_part(w).cursor_shown = 0;
+    DOSPart& d = dos_part(w);
+    if (ev->type == GraphicsExpose && d.copies_pending > 0 && d.copies_exposable == 0) {
+        // A copy made while the window seemed wholly visible was not: later
+        // copies may have moved what it left stale. Draw it all again.
+        TextScreen& s = text_screen(w);
+        repaint_all(s);
+        run_flush(s);
+        d.cursor_shown = 0;
+    } else if (ev->type == GraphicsExpose && HandleExpose(w, ev)) {
+        d.cursor_shown = 0;
+    }
+    copy_event(w, ev);
 }
 
 void DOSButton(Widget w, XtPointer, XEvent* ev, Boolean*) {

@@ -21,6 +21,10 @@ struct DOSPart {
     int char_width, char_height;
     int text_col, text_row;
     int cursor_shown;
+    int copies_pending;       // scroll copies whose last exposure event has not come yet
+    int copies_exposable;     // of those, made while the window was not wholly visible
+    int unobscured;           // the last visibility event: nothing covers the window
+    GC copy_gc, quiet_copy_gc;  // scroll copies with and without exposure events
     unsigned long value;      // drawing value of the next run
     int last_col, last_row;
     int scroll_top, scroll_bottom;

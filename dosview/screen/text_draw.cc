@@ -131,10 +131,24 @@ static void scroll_band(Widget w, int amount, bool up) {
     unsigned width = w->core.width > static_cast<unsigned>(2 * b) ? w->core.width - 2 * b : 1;
     int moved = bot - top + 1 - n;
     if (moved > 0) {
+        settle_copies(w);
+        if (!d.copy_gc) {
+            XGCValues v;
+            v.graphics_exposures = True;
+            d.copy_gc = XCreateGC(d.display, d.window, GCGraphicsExposures, &v);
+            v.graphics_exposures = False;
+            d.quiet_copy_gc = XCreateGC(d.display, d.window, GCGraphicsExposures, &v);
+        }
+        // Within a wholly visible window a copy leaves nothing to expose:
+        // it asks for no exposure events at all.
+        GC gc = d.unobscured ? d.quiet_copy_gc : d.copy_gc;
         int from = up ? top + n : top, to = up ? top : top + n;
-        XCopyArea(d.display, d.window, d.window, DefaultGCOfScreen(XtScreen(w)), b, b + from * ch, width,
+        XCopyArea(d.display, d.window, d.window, gc, b, b + from * ch, width,
                   static_cast<unsigned>(moved * ch), b, b + to * ch);
-        wait_exposure(w);
+        if (!d.unobscured) {
+            d.copies_pending++;
+            d.copies_exposable++;
+        }
     }
     int freed = up ? bot - n + 1 : top;
     XClearArea(d.display, d.window, 0, b + freed * ch, 0, static_cast<unsigned>(n * ch), False);
@@ -143,14 +157,25 @@ static void scroll_band(Widget w, int amount, bool up) {
 void Scroll(Widget w, int amount) { scroll_band(w, amount, true); }
 void ReScroll(Widget w, int amount) { scroll_band(w, amount, false); }
 
-void wait_exposure(Widget w) {
+void copy_event(Widget w, const XEvent* ev) {
     DOSPart& d = dos_part(w);
-    XEvent ev;
+    bool last = ev->type == NoExpose || (ev->type == GraphicsExpose && ev->xgraphicsexpose.count == 0);
+    if (!last || d.copies_pending == 0) return;
+    d.copies_pending--;
+    if (d.copies_exposable > d.copies_pending) d.copies_exposable = d.copies_pending;
+}
+
+void settle_copies(Widget w) {
+    DOSPart& d = dos_part(w);
     Window win = d.window;
-    // The copy's own GraphicsExpose or NoExpose ends the wait; the rest of
-    // its graphics exposures come through the ordinary dispatch.
-    XIfEvent(d.display, &ev, is_exposure, reinterpret_cast<XPointer>(&win));
-    if ((ev.type == Expose || ev.type == GraphicsExpose) && HandleExpose(w, &ev)) d.cursor_shown = 0;
+    // A copy within a wholly visible window leaves nothing to expose: its
+    // NoExpose is taken whenever it comes.
+    while (d.copies_exposable > 0 && d.copies_pending > 0) {
+        XEvent ev;
+        XIfEvent(d.display, &ev, is_exposure, reinterpret_cast<XPointer>(&win));
+        if ((ev.type == Expose || ev.type == GraphicsExpose) && HandleExpose(w, &ev)) d.cursor_shown = 0;
+        copy_event(w, &ev);
+    }
 }
 
 int HandleExpose(Widget w, XEvent* ev) {

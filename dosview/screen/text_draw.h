@@ -26,7 +26,15 @@ void clear_to_eol(Widget w);
 void clear_window(Widget w);
 void Scroll(Widget w, int amount);
 void ReScroll(Widget w, int amount);
-void wait_exposure(Widget w);
+// A scroll's copy is not waited for when it is made. When the window is not
+// wholly visible, its exposure events (NoExpose, or GraphicsExposes of what
+// it could not copy) are taken before the next copy and before the next
+// snapshot, so the window gets the same picture as if each copy had been
+// waited for; within a wholly visible window a copy exposes nothing and is
+// never waited for. copy_event counts one off for an event that ends a
+// copy's exposures, however it arrived.
+void settle_copies(Widget w);
+void copy_event(Widget w, const XEvent* ev);
 int HandleExpose(Widget w, XEvent* event);
 void ResizeScreen(Widget w, int width, int height, int textmode);
 void enter_graphic();

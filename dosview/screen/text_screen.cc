@@ -36,6 +36,8 @@ class ProgramOps : public ReaderOps {
     void release() override { rdl_ioctl_int(vscreen_fd, VM86RELEASE, 0); }
     void check_codepage(unsigned cp) override { ::check_codepage(cp); }
     void take_snapshot(const uint8_t* window, size_t size, size_t offset) override {
+        // The window must show the old snapshot whole before it is replaced.
+        settle_copies(dos_widget);
         TextScreen& s = text_screen(dos_widget);
         const ReaderState& st = reader_state(dos_widget);
         s.rows = st.rows;

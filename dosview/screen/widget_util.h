@@ -4,8 +4,6 @@
 
 #include <cstddef>
 
-// The glyph number of a cursor-font name, or -1.
-int cursor_glyph(const char* name);
 // "<first 7 characters of base><code page>": the font of a code page.
 void codepage_font_name(const char* base, unsigned codepage, char* out, size_t size);
 

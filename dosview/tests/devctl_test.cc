@@ -272,15 +272,23 @@ TEST(MapFile, RefusesAnAddressAlreadyInUse) {
 }  // namespace
 
 #include "requests.h"
+#include "xharness.h"
 
 namespace {
 
 TEST(RequestNames, CoreOpcodesHaveNamesOthersAreUnknown) {
-    EXPECT_STREQ(request_name(1), "X_CreateWindow");
-    EXPECT_STREQ(request_name(62), "X_CopyArea");
-    EXPECT_STREQ(request_name(119), "X_GetModifierMapping");
-    EXPECT_STREQ(request_name(127), "X_NoOperation");
-    for (int op : {0, 120, 126, 128, 200, -1}) EXPECT_STREQ(request_name(op), "?") << op;
+    xh::Xvfb x;
+    ASSERT_TRUE(x.start());
+    auto name = [&](int op) {
+        char buf[64];
+        request_name(x.dpy(), op, buf, sizeof buf);
+        return std::string(buf);
+    };
+    EXPECT_EQ(name(1), "X_CreateWindow");
+    EXPECT_EQ(name(62), "X_CopyArea");
+    EXPECT_EQ(name(119), "X_GetModifierMapping");
+    EXPECT_EQ(name(127), "X_NoOperation");
+    for (int op : {0, 120, 126, 128, 200, -1}) EXPECT_EQ(name(op), "?") << op;
 }
 
 }  // namespace

@@ -96,8 +96,12 @@ TEST_F(Window, RunsUntilSigtermThenCleansUpAndTellsTheParent) {
     EXPECT_NE(log.find("kbdstream STR 0xaf01 len=4"), std::string::npos) << log;
     EXPECT_NE(log.find("v86 cmd=6 args="), std::string::npos);
     EXPECT_NE(log.find(",8,"), std::string::npos);
-    // An update that makes the VM86 process wait is released.
+    // An update that makes the VM86 process wait is released; the record
+    // is read from the shared page, with no read request.
     EXPECT_EQ(s.ask("update wait"), "ok released");
+    log = s.ask("log");
+    EXPECT_NE(log.find("screen RECORD_PAGE"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" READ "), std::string::npos) << log;
     EXPECT_EQ(s.ask("kill TERM"), "ok");
     EXPECT_EQ(s.ask("wait-exit 10"), "ok status=0 sigterm=yes screen=removed save=removed");
     EXPECT_NE(s.trace().find("VALOREADY\n"), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "private_file.h"
 #include "trace.h"
 
 namespace {
@@ -167,3 +168,71 @@ TEST_F(TraceFile, AbortSignalSwitchesOffAndBackOnWithTheSameMask) {
 }
 
 }  // namespace
+
+// The one way valo opens a file it writes in a shared directory, whatever
+// was planted at the path: each case, started afresh or appended to.
+TEST_F(TraceFile, PrivateFileOpenerRefusesWhatIsNotOurs) {
+    using Plant = void (*)(const std::string& path, const std::string& dir);
+    struct Case {
+        const char* what;
+        Plant plant;
+        bool fresh_ok, append_ok;
+        const char* appended;  // the file after appending "new\n", when that is allowed
+        const char* left;      // what the path holds when refused ("" nothing to check)
+    };
+    static const Plant theirs_open = [](const std::string& p, const std::string&) {
+        std::ofstream(p) << "theirs\n";
+        ASSERT_EQ(chown(p.c_str(), 12345, 12345), 0);
+        ASSERT_EQ(chmod(p.c_str(), 0666), 0);
+    };
+    static const Plant theirs = [](const std::string& p, const std::string&) {
+        std::ofstream(p) << "theirs\n";
+        ASSERT_EQ(chown(p.c_str(), 12345, 12345), 0);
+        ASSERT_EQ(chmod(p.c_str(), 0644), 0);
+    };
+    const Case cases[] = {
+        {"nothing there", [](const std::string&, const std::string&) {}, true, true, "new\n", ""},
+        {"our own file", [](const std::string& p, const std::string&) { std::ofstream(p) << "old\n"; },
+         true, true, "old\nnew\n", ""},
+        {"someone else's, open to anyone", theirs_open, true, false, "", "theirs\n"},
+        {"someone else's", theirs, false, false, "", "theirs\n"},
+        {"a link to our own file",
+         [](const std::string& p, const std::string& d) {
+             std::ofstream(d + "/victim") << "victim\n";
+             ASSERT_EQ(symlink((d + "/victim").c_str(), p.c_str()), 0);
+         },
+         false, false, "", "victim\n"},
+        {"a directory", [](const std::string& p, const std::string&) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+         false, false, "", ""},
+        // Our own pipe is replaced afresh; appending neither blocks nor writes.
+        {"a pipe", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); },
+         true, false, "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+        for (bool fresh : {true, false}) {
+            std::string d = dir + "/" + std::to_string(n++);
+            ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+            std::string path = d + "/file";
+            c.plant(path, d);
+            std::string how = std::string(c.what) + (fresh ? ", afresh" : ", appended to");
+            FILE* fp = open_private_file(path.c_str(), fresh);
+            EXPECT_EQ(fp != nullptr, fresh ? c.fresh_ok : c.append_ok) << how;
+            if (!fp) {
+                if (*c.left) {
+                    EXPECT_EQ(slurp(path), c.left) << how;
+                }
+                continue;
+            }
+            std::fputs("new\n", fp);
+            std::fclose(fp);
+            struct stat st;
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << how;
+            EXPECT_EQ(st.st_uid, geteuid()) << how;
+            EXPECT_EQ(slurp(path), fresh ? "new\n" : c.appended) << how;
+            if (fresh) {
+                EXPECT_EQ(st.st_mode & 0777, 0600u) << how;
+            }
+        }
+}

@@ -2,12 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "le_bytes.h"
+#include "record_page.h"
 #include "wire.h"
 
 namespace {
@@ -36,8 +40,32 @@ const ErrnoName kErrnoNames[] = {
 std::map<int, std::deque<RdlFrame>> pending;
 uint32_t next_seq = 1;
 int v86_fd = -1;
+// A failed post's errno, for the next call on its descriptor.
+std::map<int, int> deferred_error;
+void (*error_report)(const char*) = nullptr;
 
-bool is_device(int fd) {
+void note_post_failure(int fd, const RdlFrame& reply) {
+    deferred_error[fd] = rdl_errno_value(reply.err);
+    if (error_report) {
+        char line[96];
+        std::snprintf(line, sizeof line, "rdl: a posted control on fd %d failed: %s\n", fd, reply.err);
+        error_report(line);
+    }
+}
+
+// What is known of a descriptor, by its number and the inode behind it (a
+// number can be used again): whether it is a device connection, and its
+// record page. One fstat per call checks it still holds.
+struct Known {
+    ino_t ino;
+    dev_t dev;
+    bool device;
+    bool page_asked;
+    RdlRecordPage* page;
+};
+std::map<int, Known> known;
+
+bool probe_device(int fd) {
     int type = 0;
     socklen_t len = sizeof type;
     if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_SEQPACKET)
@@ -45,6 +73,22 @@ bool is_device(int fd) {
     sockaddr_storage ss;
     len = sizeof ss;
     return getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0 && ss.ss_family == AF_UNIX;
+}
+
+Known* known_of(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return nullptr;
+    auto k = known.find(fd);
+    if (k != known.end() && k->second.ino == st.st_ino && k->second.dev == st.st_dev) return &k->second;
+    if (k != known.end() && k->second.page) shmdt(k->second.page);
+    Known& n = known[fd];
+    n = {st.st_ino, st.st_dev, S_ISSOCK(st.st_mode) && probe_device(fd), false, nullptr};
+    return &n;
+}
+
+bool is_device(int fd) {
+    Known* k = known_of(fd);
+    return k && k->device;
 }
 
 bool send_frame(int fd, const RdlFrame& f, int flags) {
@@ -59,10 +103,10 @@ bool send_frame(int fd, const RdlFrame& f, int flags) {
 
 // One whole frame; waits even on a non-blocking descriptor when `wait`.
 // A closed peer or a malformed frame is EIO.
-bool recv_frame(int fd, RdlFrame* f, bool wait) {
+bool recv_frame(int fd, RdlFrame* f, bool wait, int flags = 0) {
     static uint8_t buf[kRdlHeaderSize + 2 * kRdlMaxPart];
     for (;;) {
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        ssize_t n = recv(fd, buf, sizeof buf, flags);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && wait) {
             pollfd p = {fd, POLLIN, 0};
@@ -90,10 +134,26 @@ bool call(int fd, RdlFrame& req, RdlFrame* reply) {
             pending[fd].push_back(std::move(*reply));
             continue;
         }
-        if (reply->kind == RDL_REPLY && reply->seq == req.seq) break;
+        if (reply->kind != RDL_REPLY) continue;
+        if (reply->seq == req.seq) break;
+        // Only a failed post is answered out of turn.
+        if (reply->result < 0) note_post_failure(fd, *reply);
+    }
+    auto d = deferred_error.find(fd);
+    if (d != deferred_error.end()) {
+        errno = d->second;
+        deferred_error.erase(d);
+        return false;
     }
     if (reply->result < 0) errno = rdl_errno_value(reply->err);
     return true;
+}
+
+// A request that wants no reply.
+bool post(int fd, RdlFrame& req) {
+    req.kind = RDL_POST;
+    req.seq = next_seq++;
+    return send_frame(fd, req, 0);
 }
 
 struct ControlShape {
@@ -142,7 +202,57 @@ int connect_device(const std::string& path) {
     return fd;
 }
 
+// The record page of a display descriptor, asked for once; null when the
+// device keeps none (then each read is a request).
+RdlRecordPage* record_page(int fd, Known* k) {
+    if (k->page_asked) return k->page;
+    k->page_asked = true;
+    RdlFrame req, rep;
+    req.op = RDL_OP_RECORD_PAGE;
+    if (call(fd, req, &rep) && rep.result >= 0) {
+        void* at = shmat(rep.result, nullptr, 0);
+        if (at != reinterpret_cast<void*>(-1)) k->page = static_cast<RdlRecordPage*>(at);
+    }
+    return k->page;
+}
+
+ssize_t read_page(RdlRecordPage* page, void* buf, size_t len) {
+    uint8_t rec[sizeof page->record];
+    uint32_t seq, n;
+    // The emulator writes a record in microseconds; one left half-written
+    // for long (its writer gone) is a failed read, not a hang.
+    for (int tries = 0;; tries++) {
+        if (tries == 100000) {
+            errno = EIO;
+            return -1;
+        }
+        if (tries > 100) sched_yield();
+        seq = page->seq.load(std::memory_order_acquire);
+        if (seq & 1) continue;
+        n = page->length < sizeof rec ? page->length : sizeof rec;
+        std::memcpy(rec, page->record, n);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (page->seq.load(std::memory_order_relaxed) == seq) break;
+    }
+    if (page->failed_reads.load() > 0) {
+        page->failed_reads--;
+        errno = EIO;
+        return -1;
+    }
+    if (page->short_reads.load() > 0) {
+        page->short_reads--;
+        n /= 2;
+    } else {
+        page->taken.store(seq, std::memory_order_release);
+    }
+    if (n > len) n = static_cast<uint32_t>(len);
+    std::memcpy(buf, rec, n);
+    return static_cast<ssize_t>(n);
+}
+
 }  // namespace
+
+void rdl_set_error_report(void (*report)(const char*)) { error_report = report; }
 
 const char* rdl_errno_name(int err) {
     if (err == 0) return "";
@@ -223,6 +333,7 @@ int rdl_ioctl_int(int fd, unsigned long cmd, long arg) {
     req.op = RDL_OP_IOCTL;
     req.cmd = static_cast<int32_t>(cmd);
     req.arg = static_cast<int32_t>(arg);
+    if (cmd == VM86RELEASE) return post(fd, req) ? 0 : -1;
     if (!call(fd, req, &rep)) return -1;
     return rep.result;
 }
@@ -255,7 +366,9 @@ int rdl_ioctl(int fd, unsigned long cmd, void* arg) {
 }
 
 ssize_t rdl_read(int fd, void* buf, size_t len) {
-    if (!is_device(fd)) return read(fd, buf, len);
+    Known* k = known_of(fd);
+    if (!k || !k->device) return read(fd, buf, len);
+    if (RdlRecordPage* page = record_page(fd, k)) return read_page(page, buf, len);
     RdlFrame req, rep;
     req.op = RDL_OP_READ;
     req.cmd = static_cast<int32_t>(len > static_cast<size_t>(kRdlMaxPart) ? kRdlMaxPart : len);
@@ -287,8 +400,14 @@ int rdl_getmsg(int fd, void* ctl, int ctlmax, int* ctllen, void* dat, int datmax
         f = std::move(q->second.front());
         q->second.pop_front();
     } else {
-        int fl = fcntl(fd, F_GETFL);
-        if (!recv_frame(fd, &f, !(fl >= 0 && (fl & O_NONBLOCK)))) return -1;
+        // Mostly a message is there (the loop's poll said so): take it
+        // without asking whether the descriptor may block.
+        if (!recv_frame(fd, &f, false, MSG_DONTWAIT)) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+            int fl = fcntl(fd, F_GETFL);
+            if (fl >= 0 && (fl & O_NONBLOCK)) return -1;
+            if (!recv_frame(fd, &f, true)) return -1;
+        }
         if (f.kind != RDL_MESSAGE) {
             errno = EBADMSG;
             return -1;

@@ -77,6 +77,12 @@ int rdl_sysi86(int subcmd, void* block);
 // Drops the VM86 connection; the next request connects afresh.
 void rdl_v86_close();
 
+// Controls whose reply carries nothing but success (the release) are sent
+// without waiting; a failure comes back later and fails the next call on
+// that descriptor with its errno. `report` (when set) is also told of it,
+// with a line of text, for the trace.
+void rdl_set_error_report(void (*report)(const char* line));
+
 // errno names crossing the connection.
 const char* rdl_errno_name(int err);   // "" for 0, "E?" for unknown
 int rdl_errno_value(const char* name); // 0 for "", EIO for an unknown name

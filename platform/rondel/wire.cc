@@ -30,8 +30,8 @@ bool rdl_decode(const uint8_t* buf, size_t len, RdlFrame* out) {
     RdlFrame f;
     f.kind = le16(buf + 4);
     f.op = le16(buf + 6);
-    if (f.kind < RDL_REQUEST || f.kind > RDL_MESSAGE) return false;
-    if (f.op < RDL_OP_IOCTL || f.op > RDL_OP_PUTMSG) return false;
+    if (f.kind < RDL_REQUEST || f.kind > RDL_POST) return false;
+    if (f.op < RDL_OP_IOCTL || f.op > RDL_OP_RECORD_PAGE) return false;
     f.seq = le32(buf + 8);
     f.cmd = static_cast<int32_t>(le32(buf + 12));
     f.arg = static_cast<int32_t>(le32(buf + 16));

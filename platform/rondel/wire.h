@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-enum RdlKind : uint16_t { RDL_REQUEST = 1, RDL_REPLY = 2, RDL_MESSAGE = 3 };
+// A post is a request that wants no reply: the peer answers it only when it
+// fails (a reply with the post's sequence number).
+enum RdlKind : uint16_t { RDL_REQUEST = 1, RDL_REPLY = 2, RDL_MESSAGE = 3, RDL_POST = 4 };
 
 enum RdlOp : uint16_t {
     RDL_OP_IOCTL = 1,      // cmd = control code, arg = integer argument
@@ -17,6 +19,7 @@ enum RdlOp : uint16_t {
     RDL_OP_ISASTREAM = 6,
     RDL_OP_V86 = 7,        // data = the five-word request block
     RDL_OP_PUTMSG = 8,     // emulator to valo: one stream message
+    RDL_OP_RECORD_PAGE = 9,  // reply result = the record page's segment id (record_page.h)
 };
 
 constexpr uint32_t kRdlMagic = 0x314c4452;  // "RDL1"

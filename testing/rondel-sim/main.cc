@@ -21,11 +21,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "keyboard.h"
+#include "le_bytes.h"
+#include "record_page.h"
 #include "rondel.h"
 #include "screenshot.h"
 #include "video.h"
@@ -112,6 +115,10 @@ struct Sim {
     std::vector<Conn> conns;
     int listen_dsp = -1, listen_kbd = -1, listen_v86 = -1;
     int screen_shmid = -1, save_shmid = -1;
+    // The record page, once valo has asked for it: then the record is built
+    // when an update is posted, not when valo reads it.
+    int page_shmid = -1;
+    RdlRecordPage* page = nullptr;
     pid_t valo_pid = -1;
     int valo_status = -1;
     bool sigterm_from_valo = false;
@@ -191,6 +198,7 @@ void send_frame(Conn& c, const RdlFrame& f) {
 
 void reply(Conn& c, const RdlFrame& req, int result, int err = 0,
            const uint8_t* data = nullptr, size_t n = 0) {
+    if (req.kind == RDL_POST && result >= 0) return;  // a post is answered only when it fails
     RdlFrame r;
     r.kind = RDL_REPLY;
     r.op = req.op;
@@ -202,7 +210,42 @@ void reply(Conn& c, const RdlFrame& req, int result, int err = 0,
     send_frame(c, r);
 }
 
+// Writes the record into the page. Changes of a record valo did not take
+// (its read came back short or failed) are carried into this one.
+void write_page() {
+    RdlRecordPage* p = sim.page;
+    uint8_t rec[sizeof p->record];
+    size_t n = build_record(sim.video, rec);
+    uint32_t seq = p->seq.load(std::memory_order_relaxed);
+    uint32_t flags = le32(rec);
+    if (seq && p->taken.load() != seq) flags |= le32(p->record) & (0xFFFFu | 0x10000u);
+    put_le32(rec, flags);
+    p->seq.store(seq + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    std::memcpy(p->record, rec, n);
+    p->length = static_cast<uint32_t>(n);
+    p->seq.store(seq + 2, std::memory_order_release);
+}
+
+void serve_record_page(Conn& c, const RdlFrame& req) {
+    note(std::string(kRoleName[c.role]) + " RECORD_PAGE");
+    if (c.role != R_SCREEN) return reply(c, req, -1, EINVAL);
+    if (!sim.page) {
+        sim.page_shmid = shmget(IPC_PRIVATE, sizeof(RdlRecordPage), IPC_CREAT | 0600);
+        void* at = sim.page_shmid < 0 ? reinterpret_cast<void*>(-1) : shmat(sim.page_shmid, nullptr, 0);
+        if (at == reinterpret_cast<void*>(-1)) return reply(c, req, -1, ENOMEM);
+        sim.page = new (at) RdlRecordPage();
+        // Reads asked to come back short or fail now count in the page.
+        sim.page->short_reads = sim.video.short_reads;
+        sim.page->failed_reads = sim.video.failed_reads;
+        sim.video.short_reads = sim.video.failed_reads = 0;
+        write_page();
+    }
+    reply(c, req, sim.page_shmid);
+}
+
 void post_update() {
+    if (sim.page) write_page();
     for (Conn& c : sim.conns) {
         if (c.role != R_DSP || !c.dinit) continue;
         sim.counter++;
@@ -308,7 +351,7 @@ void handle_frame(Conn& c, const RdlFrame& f) {
             post_update();
         return;
     }
-    if (f.kind != RDL_REQUEST) return;
+    if (f.kind != RDL_REQUEST && f.kind != RDL_POST) return;
     switch (f.op) {
     case RDL_OP_READ:
         if (c.role == R_SCREEN) return serve_read(c, f);
@@ -321,6 +364,7 @@ void handle_frame(Conn& c, const RdlFrame& f) {
     case RDL_OP_ISASTREAM:
         return reply(c, f, (c.role == R_DSP || c.role == R_KBDSTREAM) ? 1 : 0);
     case RDL_OP_V86: return serve_v86(c, f);
+    case RDL_OP_RECORD_PAGE: return serve_record_page(c, f);
     default: return reply(c, f, -1, EINVAL);
     }
 }
@@ -404,6 +448,7 @@ void cleanup() {
     }
     if (sim.screen_shmid >= 0) shmctl(sim.screen_shmid, IPC_RMID, nullptr);
     if (sim.save_shmid >= 0) shmctl(sim.save_shmid, IPC_RMID, nullptr);
+    if (sim.page_shmid >= 0) shmctl(sim.page_shmid, IPC_RMID, nullptr);
     for (const char* n : {"vsdsp", "vskbd"})
         unlink((sim.devdir + "/" + n + std::to_string(sim.devno)).c_str());
     unlink((sim.devdir + "/v86").c_str());
@@ -468,9 +513,9 @@ bool command(const std::string& line) {
         std::string kind;
         int n = 1;
         in >> kind >> n;
-        if (kind == "short") v.short_reads = n;
-        else if (kind == "fail") v.failed_reads = n;
-        else return answer("error usage: reads short|fail N"), true;
+        if (kind != "short" && kind != "fail") return answer("error usage: reads short|fail N"), true;
+        if (sim.page) (kind == "short" ? sim.page->short_reads : sim.page->failed_reads) = n;
+        else (kind == "short" ? v.short_reads : v.failed_reads) = n;
         answer("ok");
     } else if (cmd == "update") {
         std::string mode;

@@ -1,5 +1,6 @@
 #include "video.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,17 +37,28 @@ const EgaLayout kVga = {832, 837, 862, 889};
 const uint32_t kCursorChanged = 0x10000;
 const uint32_t kVm86Wait = 0x100000;
 
-uint32_t dirty_bits(Video& v) {
+// The dirty bits of what changed since the last record, by 4 KB page, and
+// which pages those are (to copy only them into `seen`).
+uint32_t dirty_bits(Video& v, std::vector<size_t>* changed) {
     const AdapterInfo& a = info(v.adapter);
     uint32_t bits = 0;
     for (size_t off = 0; off < v.mem_size; off += 0x1000) {
         size_t n = v.mem_size - off < 0x1000 ? v.mem_size - off : 0x1000;
         if (std::memcmp(v.mem + off, v.seen.data() + off, n) == 0) continue;
+        changed->push_back(off);
         unsigned bit = static_cast<unsigned>((off >> 12) & 15);
         if (static_cast<int>(bit) >= a.dirty_bits) bit = 0;
         bits |= 1u << bit;
     }
     return bits;
+}
+
+void blank_row(Video& v, int row, uint8_t attr) {
+    for (int c = 0; c < v.columns; c++) {
+        uint8_t* p = cell(v, row, c);
+        p[0] = ' ';
+        p[1] = attr;
+    }
 }
 
 }  // namespace
@@ -92,9 +104,11 @@ void set_cursor(Video& v, int row, int col) {
 }
 
 uint8_t* cell(Video& v, int row, int col) {
-    size_t off = text_offset(v) + 2 * (display_start(v) + static_cast<size_t>(row * v.columns + col));
-    // The simulator's own writes stay inside the segment whatever the registers say.
-    return v.mem + off % (v.mem_size - 1);
+    // Addresses wrap inside the adapter's text buffer, as its address
+    // counter does (EGA and VGA: the 32 KB text window).
+    size_t buffer = (v.adapter == SIM_EGA || v.adapter == SIM_VGA) ? 0x8000 : v.mem_size;
+    size_t off = 2 * (display_start(v) + static_cast<size_t>(row * v.columns + col)) % buffer;
+    return v.mem + (text_offset(v) + off) % v.mem_size;
 }
 
 void put_text(Video& v, int row, int col, uint8_t attr, const std::string& s) {
@@ -150,27 +164,34 @@ int draw_sample(Video& v) {
 void scroll_text(Video& v, int n, uint8_t attr) {
     int rows = v.rows, cols = v.columns;
     if (n == 0) return;
-    std::vector<uint8_t> copy(static_cast<size_t>(rows * cols * 2));
-    for (int r = 0; r < rows; r++)
-        for (int c = 0; c < cols; c++) std::memcpy(&copy[(r * cols + c) * 2], cell(v, r, c), 2);
-    for (int r = 0; r < rows; r++) {
-        int from = r + n;
-        for (int c = 0; c < cols; c++) {
-            uint8_t* p = cell(v, r, c);
-            if (from >= 0 && from < rows) {
-                std::memcpy(p, &copy[(from * cols + c) * 2], 2);
-            } else {
-                p[0] = ' ';
-                p[1] = attr;
-            }
+    int k = n > 0 ? n : -n;
+    if (k > rows) k = rows;
+    size_t row_bytes = static_cast<size_t>(cols) * 2;
+    uint8_t* first = cell(v, 0, 0);
+    if (cell(v, rows - 1, cols - 1) + 2 == first + rows * row_bytes) {
+        // The screen lies in one piece: move its rows at once.
+        size_t moved = (rows - k) * row_bytes;
+        if (n > 0) std::memmove(first, first + k * row_bytes, moved);
+        else std::memmove(first + k * row_bytes, first, moved);
+    } else {
+        // It wraps at the end of the buffer: row by row through a copy.
+        std::vector<uint8_t> copy(rows * row_bytes);
+        for (int r = 0; r < rows; r++)
+            for (int c = 0; c < cols; c++) std::memcpy(&copy[r * row_bytes + c * 2], cell(v, r, c), 2);
+        for (int r = 0; r < rows; r++) {
+            int from = r + n;
+            if (from < 0 || from >= rows) continue;
+            for (int c = 0; c < cols; c++) std::memcpy(cell(v, r, c), &copy[from * row_bytes + c * 2], 2);
         }
     }
+    for (int i = 0; i < k; i++) blank_row(v, n > 0 ? rows - 1 - i : i, attr);
 }
 
 size_t build_record(Video& v, uint8_t* out) {
     size_t size = record_size(v.adapter);
     std::memset(out, 0, size);
-    uint32_t flags = dirty_bits(v);
+    std::vector<size_t> changed;
+    uint32_t flags = dirty_bits(v, &changed);
     if (cursor_address(v) != v.seen_cursor) flags |= kCursorChanged;
     if (v.wait) flags |= kVm86Wait;
     put_le32(out, flags);
@@ -193,7 +214,8 @@ size_t build_record(Video& v, uint8_t* out) {
     // A read that will come back short or fail delivers nothing: what it
     // would have reported is still news for the next read.
     if (v.short_reads == 0 && v.failed_reads == 0) {
-        v.seen.assign(v.mem, v.mem + v.mem_size);
+        for (size_t off : changed)
+            std::memcpy(v.seen.data() + off, v.mem + off, std::min<size_t>(0x1000, v.mem_size - off));
         v.seen_cursor = cursor_address(v);
     }
     return size;

@@ -2,6 +2,8 @@
 // scroll detection, row redraw into a sink that draws nothing).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,9 +63,35 @@ void BM_UpdateNoChange(benchmark::State& state) {
     run(state, a, a);
 }
 
+// The scroll benchmark's update: the text moves up a line and a new one
+// appears at the bottom (and back down, on every other call).
+void BM_UpdateOneLineScroll(benchmark::State& state) {
+    std::vector<uint8_t> a = screen_of(0), b(a.size(), 0);
+    std::copy(a.begin() + 160, a.begin() + 4000, b.begin());
+    for (int c = 0; c < 80; c++) {
+        b[(24 * 80 + c) * 2] = static_cast<uint8_t>('a' + c % 26);
+        b[(24 * 80 + c) * 2 + 1] = 0x07;
+    }
+    run(state, a, b);
+}
+
+// A floor to compare with: copying one 80x25 screen and summing it.
+void BM_MemcpyAndChecksum4000(benchmark::State& state) {
+    std::vector<uint8_t> src = screen_of(0), dst(4000);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), 4000);
+        uint32_t sum = 0;
+        for (uint8_t b : dst) sum += b;
+        benchmark::DoNotOptimize(sum);
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_UpdateFullScreenChange);
+BENCHMARK(BM_UpdateOneLineScroll);
+BENCHMARK(BM_MemcpyAndChecksum4000);
 BENCHMARK(BM_UpdateOneRowChange);
 BENCHMARK(BM_UpdateNoChange);
 BENCHMARK_MAIN();

@@ -184,6 +184,55 @@ TEST(ScreenE2E, FullScreenScrollIsOneCopyAndDrawnRight) {
     EXPECT_EQ(s.count_in_log("Scroll: amount=") - copies, 1);
 }
 
+// Scrolls under a window that covers part of valo's: the parts the copies
+// could not take come back as graphics exposures, and once the cover is
+// gone the window shows exactly what a full repaint draws.
+TEST(ScreenE2E, ScrollUnderACoveringWindowEndsAsAFullRepaint) {
+    Session s;
+    ASSERT_TRUE(s.start("vga"));
+    auto line = [](int i) { return "line " + std::to_string(i) + " of the text, with some more words"; };
+    for (int r = 0; r < 25; r++) s.ask("text " + std::to_string(r) + " 0 1e " + line(r));
+    s.ask("cursor 24 0");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(s.cell_is(24, 2, {kYellow, kBlue}));
+    Display* dpy = s.x.dpy();
+    int x, y;
+    ::Window child;
+    XTranslateCoordinates(dpy, s.win, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    XSetWindowAttributes a = {};
+    a.override_redirect = True;
+    a.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
+    ::Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), x + 40, y + 60, 200, 120, 0,
+                                   CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    ASSERT_TRUE(xh::wait_mapped(dpy, cover));
+    int copies = s.count_in_log("Scroll: amount=");
+    for (int i = 25; i < 35; i++) {
+        s.ask("scroll 1");
+        s.ask("text 24 0 1e " + line(i));
+        ASSERT_EQ(s.ask("update wait"), "ok released");
+    }
+    EXPECT_EQ(s.count_in_log("Scroll: amount=") - copies, 10);
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    // Two passes of valo's loop: the cover's exposure is handled.
+    s.ask("update wait");
+    s.ask("update wait");
+    xh::Image scrolled = s.grab();
+    XUnmapWindow(dpy, s.win);
+    XSync(dpy, False);
+    XMapWindow(dpy, s.win);
+    XSync(dpy, False);
+    ASSERT_TRUE(xh::wait_mapped(dpy, s.win));
+    s.ask("update wait");
+    s.ask("update wait");
+    xh::Image repainted = s.grab();
+    for (int r = 0; r < 25; r++) EXPECT_EQ(s.text_row(scrolled, r), s.text_row(repainted, r)) << "row " << r;
+    EXPECT_EQ(s.ask("screen").substr(3, 8), "line 10 ");
+}
+
 TEST(ScreenE2E, CursorCellIsInvertedAndFollowsTheCursor) {
     Session s;
     ASSERT_TRUE(s.start("cga"));

@@ -6,17 +6,6 @@
 
 namespace {
 
-TEST(CursorGlyph, NamesGiveTheirGlyphNumbers) {
-    struct {
-        const char* name;
-        int glyph;
-    } cases[] = {{"X_cursor", 0}, {"arrow", 2}, {"based_arrow_down", 4}, {"hand2", 60},
-                 {"left_ptr", 68}, {"watch", 150}, {"xterm", 152},     {"Xterm", -1},
-                 {"nothing", -1}, {"", -1}};
-    for (auto& c : cases) EXPECT_EQ(cursor_glyph(c.name), c.glyph) << c.name;
-    EXPECT_EQ(cursor_glyph(nullptr), -1);
-}
-
 TEST(CodePageFont, FirstSevenCharactersThenTheCodePage) {
     char out[64];
     codepage_font_name("6x13pc", 437, out, sizeof out);

@@ -1,15 +1,19 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <functional>
+#include <new>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "record_page.h"
 #include "rondel.h"
 #include "wire.h"
 
@@ -32,9 +36,25 @@ struct Device {
                 ssize_t n = recv(emu, buf, sizeof buf, 0);
                 RdlFrame f;
                 if (n <= 0 || !rdl_decode(buf, static_cast<size_t>(n), &f)) return;
+                if (f.op == RDL_OP_RECORD_PAGE) {  // these devices keep no record page
+                    no_page(f);
+                    i--;
+                    continue;
+                }
                 fn(f, emu);
             }
         });
+    }
+    int page_id = -1;  // the record page this device keeps, -1 for none
+    void no_page(const RdlFrame& req) {
+        RdlFrame r;
+        r.kind = RDL_REPLY;
+        r.op = req.op;
+        r.seq = req.seq;
+        r.result = page_id;
+        std::snprintf(r.err, sizeof r.err, "%s", page_id < 0 ? "EINVAL" : "");
+        std::vector<uint8_t> b = rdl_encode(r);
+        send(emu, b.data(), b.size(), 0);
     }
     ~Device() {
         if (peer.joinable()) peer.join();
@@ -139,11 +159,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RondelPpi,
 TEST(RondelIoctl, PlainControlsWithoutPayloadPassTheInteger) {
     Device d;
     d.serve([](const RdlFrame& f, int emu) {
-        EXPECT_EQ(f.arg, 0);
+        EXPECT_EQ(f.kind, RDL_REQUEST);
+        EXPECT_EQ(f.arg, 7);
         EXPECT_TRUE(f.dat.empty());
         reply(emu, f, 0, "");
     });
-    EXPECT_EQ(rdl_ioctl_int(d.valo, VM86RELEASE, 0), 0);
+    EXPECT_EQ(rdl_ioctl_int(d.valo, MIOC_ACQUIRE, 7), 0);
+}
+
+std::string reported;
+void report(const char* line) { reported += line; }
+
+// The release is posted: it returns at once, with no reply, and a failure
+// the device reports later fails the next call, and is told to the trace.
+TEST(RondelIoctl, ReleaseIsPostedAndItsFailureComesWithTheNextCall) {
+    Device d;
+    rdl_set_error_report(report);
+    reported.clear();
+    d.serve(
+        [](const RdlFrame& f, int emu) {
+            if (f.op == RDL_OP_IOCTL) {
+                EXPECT_EQ(f.kind, RDL_POST);
+                EXPECT_EQ(f.cmd, static_cast<int32_t>(VM86RELEASE));
+                if (f.arg == 1) reply(emu, f, -1, "EINVAL");
+                return;
+            }
+            reply(emu, f, 52, "", std::vector<uint8_t>(52, 1));
+        },
+        4);
+    uint8_t rec[52];
+    EXPECT_EQ(rdl_ioctl_int(d.valo, VM86RELEASE, 0), 0);  // succeeds: nothing comes back
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), 52);
+    EXPECT_EQ(rdl_ioctl_int(d.valo, VM86RELEASE, 1), 0);  // fails at the device
+    errno = 0;
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_NE(reported.find("failed: EINVAL"), std::string::npos) << reported;
+    rdl_set_error_report(nullptr);
 }
 
 TEST(RondelMessages, MessageArrivingBeforeAReplyIsKeptForGetmsg) {
@@ -209,6 +261,43 @@ TEST(RondelRead, ReadGetsWhatTheDeviceBuiltAndNoMore) {
     EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), 40);
     EXPECT_EQ(rec[39], 0xab);
     EXPECT_EQ(rec[40], 0);
+}
+
+// A device that keeps its record in a shared page is read from the page:
+// the only request is the one that asks for the page. Short and failed
+// reads count off the page's counters and leave the record untaken.
+TEST(RondelRead, RecordPageIsReadWithoutRequests) {
+    int id = shmget(IPC_PRIVATE, sizeof(RdlRecordPage), IPC_CREAT | 0600);
+    ASSERT_GE(id, 0);
+    auto* page = new (shmat(id, nullptr, 0)) RdlRecordPage();
+    shmctl(id, IPC_RMID, nullptr);
+    page->length = 52;
+    std::memset(page->record, 0x5a, 52);
+    page->seq = 2;
+    page->short_reads = 1;
+    page->failed_reads = 1;
+    Device d;
+    d.page_id = id;
+    int asked = 0;
+    d.serve([&](const RdlFrame&, int) { asked++; }, 1);
+    uint8_t rec[896] = {};
+    errno = 0;
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), 26);
+    EXPECT_EQ(page->taken.load(), 0u);
+    EXPECT_EQ(rdl_read(d.valo, rec, 40), 40);  // no more than asked for
+    EXPECT_EQ(page->taken.load(), 2u);
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), 52);
+    EXPECT_EQ(rec[51], 0x5a);
+    page->seq = 3;  // a writer that never finished
+    errno = 0;
+    EXPECT_EQ(rdl_read(d.valo, rec, sizeof rec), -1);
+    EXPECT_EQ(errno, EIO);
+    shutdown(d.emu, SHUT_RDWR);  // ends the peer, which saw no request
+    if (d.peer.joinable()) d.peer.join();
+    EXPECT_EQ(asked, 0);
+    shmdt(page);
 }
 
 TEST(RondelWrite, FullNonBlockingStreamSaysEagain) {

@@ -113,3 +113,33 @@ INSTANTIATE_TEST_SUITE_P(Adapters, SimLayout,
                                            Layout{SIM_VGA, 896, 837, 24}));
 
 }  // namespace
+
+namespace {
+
+// Scrolling moves whole rows, up and down, whether the screen lies in one
+// piece or wraps at the end of the text buffer (a display start near its
+// end), and blanks the rows it frees.
+TEST(SimScroll, RowsMoveTheSameWhereverTheScreenLies) {
+    for (unsigned start : {0u, 0x1fd0u}) {  // CGA buffer: 0x2000 cells
+        Screen s(SIM_CGA);
+        set_field(s.v, "start", start);
+        for (int r = 0; r < 25; r++) put_text(s.v, r, 0, 0x07, "row " + std::to_string(r));
+        // From 0x1fd0 the screen runs past the buffer's end.
+        if (start) {
+            EXPECT_LT(cell(s.v, 24, 0), cell(s.v, 0, 0));
+        }
+        scroll_text(s.v, 2, 0x1e);
+        std::vector<std::string> rows = text_rows(s.v);
+        EXPECT_EQ(rows[0], "row 2") << start;
+        EXPECT_EQ(rows[22], "row 24") << start;
+        EXPECT_EQ(rows[23], "") << start;
+        EXPECT_EQ(cell(s.v, 24, 79)[1], 0x1e) << start;
+        scroll_text(s.v, -3, 0x07);
+        rows = text_rows(s.v);
+        EXPECT_EQ(rows[2], "") << start;
+        EXPECT_EQ(rows[3], "row 2") << start;
+        EXPECT_EQ(rows[24], "row 23") << start;
+    }
+}
+
+}  // namespace
