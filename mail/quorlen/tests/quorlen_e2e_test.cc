@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
+#include "lock_holder.h"
 #include "quorlen_run.h"
 #include "termkit.h"
 
@@ -48,6 +51,26 @@ TEST_F(Quorlen, UsageErrors) {
                   r.out)
             << args[0];
     }
+}
+
+TEST_F(Quorlen, UnknownUser) {
+    RunResult r = rig.run({"staff"}, "", "54321");
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ("Problem identifying user\n", r.out);
+}
+
+TEST_F(Quorlen, ChangesWaitForTheMemberFileLock) {
+    std::string path = staff_with("a@x\n", 0744);
+    LockHolder held;
+    ASSERT_TRUE(lock_hold_start(path.c_str(), true, &held));
+    RunResult r;
+    std::thread run([&] { r = rig.run({"staff"}, "n\ny\ny\n", "nobody"); });
+    usleep(400000);
+    EXPECT_EQ("a@x\n", TempDir::read(path)) << "not written while another holds the lock";
+    lock_hold_stop(&held);
+    run.join();
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("a@x\nnobody\n", TempDir::read(path)) << r.out;
 }
 
 TEST_F(Quorlen, HelpFile) {
