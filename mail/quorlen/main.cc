@@ -97,7 +97,8 @@ void show_help() {
 }
 
 [[noreturn]] void end_of_input() {
-    ml_finish(-1);
+    if (ml_phase() >= 2)
+        ml_finish(-1); // a half-written request is never submitted
     std::fflush(stdout);
     std::exit(0);
 }
@@ -479,8 +480,16 @@ void menu() {
 }
 } // namespace
 
+// A submit program kept for further requests is told the end by end of
+// input, and waited for.
+void close_submit() {
+    if (mm_child())
+        mm_sbend();
+}
+
 int main(int argc, char **argv) {
     skerry_init("quorlen");
+    std::atexit(close_submit);
     umask(07000);
     if (!identify()) {
         say("Problem identifying user\n");

@@ -106,8 +106,10 @@ void note(const char *what, const std::string &value) {
 void counted() {
     requests++;
     if (die_after >= 0 && requests >= die_after) {
-        if (log_fp)
+        if (log_fp) {
             std::fputs("died\n", log_fp);
+            std::fflush(log_fp);
+        }
         std::exit(3);
     }
 }
@@ -189,6 +191,7 @@ int main(int argc, char **argv) {
         for (int i = 0; i < argc; i++)
             std::fprintf(log_fp, " %s", argv[i]);
         std::fputc('\n', log_fp);
+        std::fflush(log_fp);
     }
     std::string rec;
     bool empty;
@@ -215,7 +218,11 @@ int main(int argc, char **argv) {
         counted();
         answer("message", text, 011, "submitted");
     }
-    if (log_fp)
+    // Flushed here: a sanitizer's exit checks may end the process without
+    // the usual flush.
+    if (log_fp) {
         std::fputs("eof\n", log_fp);
+        std::fflush(log_fp);
+    }
     return 0;
 }
