@@ -57,6 +57,8 @@ TEST_F(Quorlen, UnknownUser) {
     RunResult r = rig.run({"staff"}, "", "54321");
     EXPECT_EQ(255, r.status);
     EXPECT_EQ("Problem identifying user\n", r.out);
+    r = rig.run({"-h"}, "", "mail");
+    EXPECT_EQ(0, r.out.find("You are a mail super-user\nLists here:")) << "the mail account itself";
 }
 
 TEST_F(Quorlen, ChangesWaitForTheMemberFileLock) {
