@@ -282,6 +282,14 @@ TEST_F(Quorlen, ListsThatCannotBeAdjustedHere) {
               r.out);
     r = rig.run({"far"}, "");
     EXPECT_NE(std::string::npos, r.out.find("[Confirm] no\r\n")) << "the super-user is offered it";
+
+    rig.aliases({{"far", "aliases", ":include:/lists/far@elsewhere.example"},
+                 {"far-request", "aliases", "nobody"}});
+    r = rig.run({"far"}, "", "nobody");
+    EXPECT_EQ("You are a manager of list 'far'\n"
+              "Alias 'far' is expanded on machine 'elsewhere.example'\n"
+              "Log in to 'elsewhere.example' and try again\n",
+              r.out);
 }
 
 TEST_F(Quorlen, ManagerCreatesTheMemberFile) {
