@@ -264,6 +264,13 @@ TEST_F(Submit, DeadChildGivesWriteErrorsNotDeath) {
     EXPECT_EQ(3, mm_cend(0)) << "the child's exit status";
 }
 
+TEST_F(Submit, PickupArguments) {
+    mpkup = {"pickup", SUITE_BUILD_DIR "/tests/skerry-submit"};
+    ASSERT_EQ(RP_OK, mm_pkinit("local"));
+    EXPECT_EQ(0, mm_pkend());
+    EXPECT_EQ("argv pickup -p -clocal\neof\n", transcript());
+}
+
 TEST_F(Submit, ChildProcesses) {
     const char *sh = "/bin/sh";
     EXPECT_EQ(7, nexecl(1, NEXEC_WAIT, nullptr, sh, "sh", "-c", "exit 7", (char *)nullptr));
