@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -226,8 +226,7 @@ void verify_list(const std::string &path, int mode) {
             kept++;
             continue;
         }
-        member_remove(path, address, mode);
-        if (!member_read(path, &text))
+        if (!member_remove(path, address, mode) || !member_read(path, &text))
             return;
         lines = member_lines(text);
     }
