@@ -34,7 +34,6 @@ bool App::start(const AppOptions& o) {
     if (prog.find('/') == std::string::npos) prog = std::string(SUITE_BIN_DIR) + "/" + prog;
     std::vector<std::string> argv;
     if (!o.mounts_file.empty()) argv = fixed_paths_prefix(o.mounts_file);
-    if (!o.faketime.empty()) argv.insert(argv.end(), {"faketime", "-f", o.faketime});
     argv.push_back(prog);
     argv.insert(argv.end(), o.argv.begin() + 1, o.argv.end());
 
@@ -56,6 +55,13 @@ bool App::start(const AppOptions& o) {
              "-XENVIRONMENT",
              "-XUSERFILESEARCHPATH"};
     s.env.push_back(o.display.empty() ? "-DISPLAY" : "DISPLAY=" + o.display);
+    if (!o.faketime.empty()) {
+        // The library itself, not faketime(1): that forks, and ending it
+        // would leave the program running.
+        s.env.push_back("LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+        s.env.push_back("FAKETIME=" + o.faketime);
+        s.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    }
     s.env.insert(s.env.end(), o.env.begin(), o.env.end());
     return child_.spawn(s);
 }

@@ -16,7 +16,7 @@ struct AppOptions {
     std::vector<std::string> env;  // as Spawn::env, applied last
     std::string fakes_dir;    // put first on PATH (e.g. testing/fakes' build)
     std::string mounts_file;  // run under nsrun with these fixed paths
-    std::string faketime;     // a faketime(1) time spec: run under faketime
+    std::string faketime;     // a FAKETIME spec ("@2026-03-05 09:59:58"): libfaketime preloaded
 };
 
 // A running program. It gets a fresh HOME (dir()/home) and working directory

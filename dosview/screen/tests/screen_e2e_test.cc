@@ -214,7 +214,9 @@ TEST(ScreenE2E, ScrollUnderACoveringWindowEndsAsAFullRepaint) {
         s.ask("text 24 0 1e " + line(i));
         ASSERT_EQ(s.ask("update wait"), "ok released");
     }
-    EXPECT_EQ(s.count_in_log("Scroll: amount=") - copies, 10);
+    // The trace may still be on its way to the file.
+    EXPECT_TRUE(xh::eventually(3000, [&] { return s.count_in_log("Scroll: amount=") - copies == 10; }))
+        << s.count_in_log("Scroll: amount=") - copies << " scroll copies";
     XDestroyWindow(dpy, cover);
     XSync(dpy, False);
     // Two passes of valo's loop: the cover's exposure is handled.

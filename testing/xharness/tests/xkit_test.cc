@@ -196,3 +196,19 @@ TEST(XKitScreens, ClicksReachAWindowOnTheSecondScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clock is faked inside the program itself, and ending the program
+// leaves nothing behind.
+TEST(Launch, FakedTimeReachesTheProgram) {
+    xh::App app;
+    xh::AppOptions o;
+    o.argv = {"/bin/date", "+%Y-%m-%d"};
+    o.faketime = "@2001-02-03 04:05:06";
+    ASSERT_TRUE(app.start(o));
+    EXPECT_EQ(app.wait(), 0);
+    EXPECT_EQ(app.out(), "2001-02-03\n");
+}
+
+}  // namespace
