@@ -30,6 +30,15 @@ bool MemorySource::bytes(size_t n, std::string* out) {
 
 void MemorySource::skip(size_t n) { pos_ = n > size_ - pos_ ? size_ : pos_ + n; }
 
+void MemorySource::skip_newline() {
+    if (pos_ < size_ && data_[pos_] == '\n') ++pos_;
+}
+
+void FileSource::skip_newline() {
+    int c = std::fgetc(f_);
+    if (c != '\n' && c != EOF) std::ungetc(c, f_);
+}
+
 bool FileSource::line(std::string* out) {
     out->clear();
     char buf[4096];
@@ -279,7 +288,10 @@ MessageText read_message(Source& src, const HeaderFilter& f, int index, int list
                 src.bytes(n, &body);
                 view.add(body);
             } else {
-                src.skip(static_cast<size_t>(length) + 1);
+                // The body and the blank line that parts it from the next
+                // "From " line, which must not lose its first byte.
+                src.skip(static_cast<size_t>(length));
+                src.skip_newline();
             }
         } else {
             while (src.line(&line)) {

@@ -19,6 +19,8 @@ class Source {
     // Appends up to n bytes to out (n counted by the caller); false at end.
     virtual bool bytes(size_t n, std::string* out) = 0;
     virtual void skip(size_t n) = 0;
+    // Skips the next byte when it is a newline.
+    virtual void skip_newline() = 0;
 };
 
 class MemorySource : public Source {
@@ -28,6 +30,7 @@ class MemorySource : public Source {
     bool line(std::string* out) override;
     bool bytes(size_t n, std::string* out) override;
     void skip(size_t n) override;
+    void skip_newline() override;
 
   private:
     const char* data_;
@@ -41,6 +44,7 @@ class FileSource : public Source {
     bool line(std::string* out) override;
     bool bytes(size_t n, std::string* out) override;
     void skip(size_t n) override;
+    void skip_newline() override;
 
   private:
     FILE* f_;
