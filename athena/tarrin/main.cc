@@ -344,8 +344,10 @@ void rescan() {
     tarrin::StatusSeen seen;
     seen.ok = stat(S.path.c_str(), &st) == 0;
     if (seen.ok) {
-        seen.mtime = st.st_mtime;
-        seen.atime = st.st_atime;
+        // Nanoseconds: mail delivered within the second of the last scan
+        // is still a change.
+        seen.mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        seen.atime = st.st_atim.tv_sec * 1000000000LL + st.st_atim.tv_nsec;
         seen.size = st.st_size;
     }
     tarrin::RescanDecision d = tarrin::decide(&S.watch, seen);
