@@ -184,7 +184,9 @@ Layout layout(int width, int height, int strip, bool seconds, bool military) {
         l.small_h = h / 2;
         l.small_x[0] = width - 2 * (w / 2 + trunc_int(5 * l.sx));
         l.small_x[1] = width - w / 2 - trunc_int(5 * l.sx);
-        segment_polygons(l.small_w, l.small_h, l.sx, l.sy, l.small_seg);
+        // Half-size figures get half-thick segments: at full thickness the
+        // segments of a 16-pixel figure run into one another.
+        segment_polygons(l.small_w, l.small_h, l.sx / 2, l.sy / 2, l.small_seg);
     }
     return l;
 }

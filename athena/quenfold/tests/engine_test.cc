@@ -245,6 +245,9 @@ TEST(QuenfoldGeometry, DesignSizeFigures) {
     EXPECT_EQ(secs.small_w, 16);
     EXPECT_EQ(secs.small_x[0], 256 - 2 * (16 + 5));
     EXPECT_EQ(secs.small_x[1], 256 - 16 - 5);
+    // Half size, half-thick segments: the top bar 3 pixels deep, not 6.
+    EXPECT_EQ(secs.small_seg[0][2].y, 3);
+    EXPECT_EQ(secs.small_seg[6][0].x, 16);
 }
 
 TEST(QuenfoldGeometry, DoubleSizeDoublesEveryLength) {
