@@ -108,6 +108,8 @@ TEST_F(TarrinX, IconLabelsBellsAndColoursFollowTheSpool) {
     EXPECT_EQ(xh::find_window(dpy(), "TRbiff", 300), 0u) << "only the list without options";
     ASSERT_TRUE(icon_becomes(list, "1 new"));
     EXPECT_TRUE(bells.wait_for(1));
+    usleep(2000 * 1000);
+    EXPECT_EQ(xh::wm_icon_name(dpy(), list), "1 new") << "an update of 1 is raised to 3 seconds";
     auto black = [&] {
         xh::Image img = xh::grab(dpy(), list);
         return xh::count_pixels(img, 0x000000) * 2 > img.width * img.height;
@@ -163,6 +165,15 @@ TEST_F(TarrinX, MessageViewButtons) {
     EXPECT_EQ(title("Message 2 (of 3)"), "Message 2 (of 3)");
     click(in, view, "dismiss");
     EXPECT_TRUE(xh::eventually(3000, [&] { return !xh::root_geometry(dpy(), view).viewable; }));
+
+    // Choosing an entry of the list maps the view again with that message.
+    Window list = xh::find_window(dpy(), "TRlist");
+    xh::Editres er(xvfb->display());
+    auto entries = xh::find_widget(er.tree(list), "mailList");
+    ASSERT_TRUE(entries.has_value()) << er.error();
+    in.click_at(entries->window, 10, 5);
+    EXPECT_TRUE(xh::eventually(3000, [&] { return xh::root_geometry(dpy(), view).viewable; }));
+    EXPECT_EQ(title("Message 1 (of 3)"), "Message 1 (of 3)");
 }
 
 TEST_F(TarrinX, AUserCommandAppendsThenTheSpoolIsRescanned) {
