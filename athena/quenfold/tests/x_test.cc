@@ -260,6 +260,26 @@ TEST_F(QuenfoldX, KeysToggleTheDisplay) {
     });
     EXPECT_EQ(date, "Thursday, March 5") << "d: the alternative date";
 
+    in.chord("a");
+    std::string star;
+    xh::eventually(3000, [&] {
+        xh::Image i = xh::grab(dpy(), w);
+        return (star = xh::read_text(i, fixed, 0, i.height - 16, 14, 16)) == "*";
+    });
+    EXPECT_EQ(star, "*") << "a: the alarm on, marked in the date line";
+
+    // t: the 9 (figure 1) gets its tail, the bottom bar.
+    qf::Layout dated = qf::layout(256, 80, 13, true, true);
+    auto tail_lit = [&] {
+        const std::vector<qf::Point>& bar = dated.seg[2];
+        int x = dated.fig_x[1] + (bar[0].x + bar[1].x + bar[2].x + bar[3].x) / 4;
+        int y = dated.fig_y + (bar[0].y + bar[1].y + bar[2].y + bar[3].y) / 4;
+        return xh::grab(dpy(), w).at(x, y) == kInk;
+    };
+    EXPECT_FALSE(tail_lit());
+    in.chord("t");
+    EXPECT_TRUE(xh::eventually(3000, tail_lit)) << "t: tails";
+
     xh::BellCounter bells(xvfb->display());
     in.chord("b");
     EXPECT_TRUE(bells.wait_for(1));
