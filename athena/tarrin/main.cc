@@ -213,7 +213,8 @@ void show_list(const std::vector<std::string>& entries, bool rebuild) {
         XawListChange(S.list, S.items.data(), static_cast<int>(S.items.size() - 1), 0, True);
     }
     XtSetSensitive(S.list, True);
-    XawViewportSetLocation(S.viewport, 0.0, 1.0);
+    // The viewport cannot scroll before it has windows (it crashes).
+    if (XtIsRealized(S.viewport)) XawViewportSetLocation(S.viewport, 0.0, 1.0);
 }
 
 void set_icon(const char* label, bool print) {

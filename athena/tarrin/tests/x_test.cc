@@ -226,6 +226,46 @@ TEST_F(TarrinX, ShowHideAndQuitThroughKeyBindings) {
     EXPECT_EQ(app.wait(), 0);
 }
 
+// A 48 by 48 bitmap file with every bit set.
+std::string solid_xbm() {
+    std::string s = "#define solid_width 48\n#define solid_height 48\n"
+                    "static unsigned char solid_bits[] = {\n";
+    for (int i = 0; i < 48 * 6; ++i) s += i ? ", 0xff" : "0xff";
+    return s + "};\n";
+}
+
+TEST_F(TarrinX, PicturesFromBitmapFilesInTheHighlightColours) {
+    write_file(spool_, message("alice", "one"));
+    write_file(dir_ + "/solid.xbm", solid_xbm());
+    xh::App app;
+    ASSERT_TRUE(app.start(options({"-mailbox", spool_, "-biff", "-update", "3", "-xrm",
+                                   "trbiff.highlightForeground: red", "-xrm",
+                                   "trbiff.highlightBackground: blue", "-xrm",
+                                   "*fullBitmap: " + dir_ + "/solid.xbm", "-xrm",
+                                   "*emptyBitmap: " + dir_ + "/missing.xbm"})));
+    Window biff = xh::find_window(dpy(), "TRbiff");
+    ASSERT_NE(biff, 0u) << app.err();
+    EXPECT_EQ(xh::find_window(dpy(), "TRlist", 300), 0u) << "-biff alone opens no list";
+    // The new-mail picture is the full one: the file's square in red on blue.
+    int red = 0, blue = 0;
+    xh::eventually(5000, [&] {
+        xh::Image img = xh::grab(dpy(), biff);
+        red = xh::count_pixels(img, 0xFF0000, 26, 26, 48, 48);
+        blue = xh::count_pixels(img, 0x0000FF);
+        return red == 48 * 48 && blue == 100 * 100 - 48 * 48;
+    });
+    EXPECT_EQ(red, 48 * 48);
+    EXPECT_EQ(blue, 100 * 100 - 48 * 48);
+    // Emptied: the unreadable file falls back to the built-in empty
+    // picture, black on white.
+    write_file(spool_, "");
+    EXPECT_TRUE(xh::eventually(6000, [&] {
+        xh::Image img = xh::grab(dpy(), biff);
+        int black = xh::count_pixels(img, 0x000000), white = xh::count_pixels(img, 0xFFFFFF);
+        return black > 100 && black < 48 * 48 && black + white == 100 * 100;
+    }));
+}
+
 TEST_F(TarrinX, TheDefaultSpoolIsTheUsersFileInVarMail) {
     write_file(spool_, message("alice", "one") + message("bob", "two"));
     std::string mounts = dir_ + "/mounts";
