@@ -289,6 +289,30 @@ TEST_F(QuenfoldX, KeysToggleTheDisplay) {
     EXPECT_EQ(bells.count(), 1);
 }
 
+TEST_F(QuenfoldX, FadeStipplesTheSegmentsThatChange) {
+    xh::App app;
+    Window w = start(app, "09:59:58", {"-miltime", "-noscroll", "-fadeRate", "200"});
+    ASSERT_NE(w, 0u) << app.err();
+    qf::Layout l = qf::layout(256, 80, 0, false, true);
+    ASSERT_EQ(wait_figures(dpy(), w, l, "0959"), "0959");
+    xh::Input in(xvfb->display());
+    in.move_to(w, 100, 40);
+    in.chord("f");
+    // Without fade the change is instant (no scroll). 9 to 0 in the last
+    // figure: its middle bar thins out through the stipples, ink and paper
+    // mixed, before the 0 stands.
+    const std::vector<qf::Point>& mid = l.seg[1];
+    int x = l.fig_x[3] + mid[1].x, y = l.fig_y + mid[1].y;
+    int width = mid[2].x - mid[1].x, height = mid[4].y - mid[1].y;
+    bool mixed = xh::eventually(6000, [&] {
+        xh::Image img = xh::grab(dpy(), w);
+        int ink = xh::count_pixels(img, kInk, x, y, width, height);
+        return ink > width * height / 10 && ink < width * height * 9 / 10;
+    });
+    EXPECT_TRUE(mixed);
+    EXPECT_EQ(wait_figures(dpy(), w, l, "1000"), "1000");
+}
+
 TEST_F(QuenfoldX, SettingTheAlarmByClicksThenItRings) {
     xh::App app;
     Window w = start(app, "18:59:52", {"-date", "%d %m"});
