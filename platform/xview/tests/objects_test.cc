@@ -39,8 +39,17 @@ TEST_F(Objects, WindowManagerCloseChecksThenDestroysAndTheFramesLoopReturns) {
 }
 
 TEST_F(Objects, IconifyClosesDeiconifyOpensAndTheIconRepaints) {
+    // Placed by itself and without server grabs: twm would otherwise wait,
+    // holding the server, for a click to place a window it sees mapped.
+    char rc[] = "/tmp/xview-twmrc.XXXXXX";
+    int fd = mkstemp(rc);
+    ASSERT_GE(fd, 0);
+    const char conf[] = "RandomPlacement\nNoGrabServer\n";
+    ASSERT_EQ(write(fd, conf, sizeof conf - 1), static_cast<ssize_t>(sizeof conf - 1));
+    close(fd);
     xh::Child twm;
-    ASSERT_TRUE(twm.spawn({"twm", "-display", server->display()}, {}, false, "/dev/null"));
+    ASSERT_TRUE(twm.spawn({"twm", "-f", rc, "-display", server->display()}, {}, false,
+                          "/dev/null"));
     Frame f = xv_frame_create(FRAME_BASE, nullptr);
     xv_set_size(f, 80, 60);
     Icon icon = xv_icon_create(xv_nth_screen(nullptr, 0));
@@ -73,6 +82,7 @@ TEST_F(Objects, IconifyClosesDeiconifyOpensAndTheIconRepaints) {
     ASSERT_TRUE(pump([&] { return !frame_closed(f); }));
     EXPECT_EQ(seen, (std::vector<XvEventKind>{XV_EV_CLOSE, XV_EV_OPEN}));
     xv_destroy(f);
+    unlink(rc);
 }
 
 TEST_F(Objects, InputArrivesInOrderEndIsSeenAndRemovalStopsCalls) {
