@@ -52,7 +52,7 @@ void check(const Case* cases, size_t n) {
     }
 }
 
-TEST(Calc, PrioritiesAndParentheses) {
+TEST(DrummetCalc, PrioritiesAndParentheses) {
     const Case cases[] = {
         {"2 + 3 * 4 =", "14", 0},
         {"( 2 + 3 ) * 4 =", "20", 0},
@@ -78,7 +78,7 @@ TEST(Calc, PrioritiesAndParentheses) {
 
 // Every operator against every priority class: "a x b y c =" evaluates the
 // tighter of x and y first.
-TEST(Calc, EveryOperatorAgainstEveryPriority) {
+TEST(DrummetCalc, EveryOperatorAgainstEveryPriority) {
     struct Op {
         const char* label;
         int level;  // higher binds tighter
@@ -103,7 +103,7 @@ TEST(Calc, EveryOperatorAgainstEveryPriority) {
         }
 }
 
-TEST(Calc, DisplayInEachBaseAndSize) {
+TEST(DrummetCalc, DisplayInEachBaseAndSize) {
     const Case cases[] = {
         {"hex f f f f", "0000ffff", 0},
         {"hex 16 f f f f", "ffff", 0},
@@ -125,7 +125,7 @@ TEST(Calc, DisplayInEachBaseAndSize) {
     check(cases, std::size(cases));
 }
 
-TEST(Calc, DigitsOutsideTheBaseRing) {
+TEST(DrummetCalc, DigitsOutsideTheBaseRing) {
     const Case cases[] = {
         {"bin 2", "00000000000000000000000000000000", 1},
         {"bin 1 9 1", "00000000000000000000000000000011", 1},
@@ -136,7 +136,7 @@ TEST(Calc, DigitsOutsideTheBaseRing) {
     check(cases, std::size(cases));
 }
 
-TEST(Calc, EntryStopsAtThe32BitLimit) {
+TEST(DrummetCalc, EntryStopsAtThe32BitLimit) {
     const Case cases[] = {
         {"2 1 4 7 4 8 3 6 4 7", "2147483647", 0},  // the largest that fits
         {"2 1 4 7 4 8 3 6 4 8", "214748364", 1},   // one more
@@ -152,7 +152,7 @@ TEST(Calc, EntryStopsAtThe32BitLimit) {
     check(cases, std::size(cases));
 }
 
-TEST(Calc, DivisionAndOverflowNeverTrap) {
+TEST(DrummetCalc, DivisionAndOverflowNeverTrap) {
     const Case cases[] = {
         {"7 / 0 =", "7", 1},
         {"hex 8 0 0 0 0 0 0 0 dec / 1 +/- =", "-2147483648", 0},
@@ -167,7 +167,7 @@ TEST(Calc, DivisionAndOverflowNeverTrap) {
     check(cases, std::size(cases));
 }
 
-TEST(Calc, RemainderAndItsEdges) {
+TEST(DrummetCalc, RemainderAndItsEdges) {
     // "%" has no key; the operator is reached through the operator path.
     struct R {
         int32_t x, y, want;
@@ -189,7 +189,7 @@ TEST(Calc, RemainderAndItsEdges) {
     }
 }
 
-TEST(Calc, MemoryAndClearing) {
+TEST(DrummetCalc, MemoryAndClearing) {
     const Case cases[] = {
         {"4 2 Sto 7 Rcl", "42", 0},
         {"4 2 Sto 1", "1", 0},  // Sto starts a new number
@@ -210,7 +210,7 @@ TEST(Calc, MemoryAndClearing) {
     EXPECT_EQ(r.calc.nvals, 0);
 }
 
-TEST(Calc, EqualsLeavesNoStaleValues) {
+TEST(DrummetCalc, EqualsLeavesNoStaleValues) {
     Pressed r = keys("( 2 + 3 ) * 4 =");
     EXPECT_EQ(r.calc.nvals, 0);
     EXPECT_EQ(r.calc.nops, 1);
@@ -225,7 +225,7 @@ TEST(Calc, EqualsLeavesNoStaleValues) {
     EXPECT_EQ(m.bells, 0);
 }
 
-TEST(Calc, AFullStackRingsAndDropsTheKey) {
+TEST(DrummetCalc, AFullStackRingsAndDropsTheKey) {
     std::string open;
     for (int i = 0; i < kStackSize - 1; ++i) open += "( ";  // "$" and 99 "("
     Pressed r = keys(open);
@@ -243,7 +243,7 @@ TEST(Calc, AFullStackRingsAndDropsTheKey) {
     EXPECT_EQ(r.bells, 1);
 }
 
-TEST(Calc, SettingKeysAndSensitivity) {
+TEST(DrummetCalc, SettingKeysAndSensitivity) {
     Calc c = make_calc();
     const KeyDef& dec = *find_key("dec");
     const KeyDef& hex = *find_key("hex");
@@ -263,7 +263,7 @@ TEST(Calc, SettingKeysAndSensitivity) {
     EXPECT_EQ(r.shown, "00000003");
 }
 
-TEST(Calc, KeyTable) {
+TEST(DrummetCalc, KeyTable) {
     EXPECT_EQ(find_key("%"), nullptr);
     EXPECT_EQ(find_key(""), nullptr);
     EXPECT_EQ(find_key("x"), nullptr);
@@ -276,7 +276,7 @@ TEST(Calc, KeyTable) {
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(Calc, DeleteDropsTheLastDigitShown) {
+TEST(DrummetCalc, DeleteDropsTheLastDigitShown) {
     struct D {
         const char* keys;
         const char* shown;
