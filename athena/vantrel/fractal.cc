@@ -8,8 +8,8 @@ namespace vantrel {
 
 void mandel_row(double lx, double dx, double y, int width, int limit, bool mono, uint8_t* row) {
     if (mono) memset(row, 0, row_bytes(width, true));
-    double x = lx;
-    for (int c = 0; c < width; ++c, x += dx) {
+    for (int c = 0; c < width; ++c) {
+        double x = lx + c * dx;
         int n = escape_count(x, y, x, y, limit);
         if (!mono)
             row[c] = static_cast<uint8_t>(n + kPixelOffset);

@@ -67,6 +67,12 @@ inline MandelFrame mandel_frame(const Region& r, int width, int noted_height) {
     return {(r.ux - r.lx) / width, (r.uy - r.ly) / noted_height};
 }
 
+// Row `row` of the Mandelbrot picture of region r with steps f.
+inline void mandel_picture_row(const Region& r, const MandelFrame& f, int row, int width,
+                               int limit, bool mono, uint8_t* buf) {
+    mandel_row(r.lx, f.dx, r.uy - row * f.dy, width, limit, mono, buf);
+}
+
 // Julia row r of a width x height picture of the square -1.5..1.5 for the
 // constant a + ib: `row` is row r, `mirror` row height - r (column c of
 // one is column width - 1 - c of the other). Mono rows are not cleared.

@@ -116,10 +116,9 @@ void draw_mandel() {
     const Region& r = st.regions.top();
     vantrel::MandelFrame f = vantrel::mandel_frame(r, st.mandel.width, st.mandel.height);
     XClearWindow(st.dpy, w);
-    double y = r.uy;
-    for (int row = 0; row < at.height; ++row, y -= f.dy) {
-        vantrel::mandel_row(r.lx, f.dx, y, st.mandel.width, st.mandel.limit, mono(),
-                            st.mandel.buf[0]);
+    for (int row = 0; row < at.height; ++row) {
+        vantrel::mandel_picture_row(r, f, row, st.mandel.width, st.mandel.limit, mono(),
+                                    st.mandel.buf[0]);
         put_row(w, st.mandel, 0, row);
     }
     XFlush(st.dpy);

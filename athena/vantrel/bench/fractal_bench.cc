@@ -41,9 +41,8 @@ void frame(benchmark::State& state, bool depth24) {
     PixelMap map = make_pixel_map(&v);
     MandelFrame f = mandel_frame(kInitial, width, height);
     for (auto _ : state) {
-        double y = kInitial.uy;
-        for (int r = 0; r < height; ++r, y -= f.dy) {
-            mandel_row(kInitial.lx, f.dx, y, width, limit_for(false), false, row.data());
+        for (int r = 0; r < height; ++r) {
+            mandel_picture_row(kInitial, f, r, width, limit_for(false), false, row.data());
             if (depth24) fill_row_image(&img, row.data(), width, map);
             benchmark::DoNotOptimize(pixels.data());
         }
