@@ -163,7 +163,7 @@ TEST_F(Drummet, UnknownKeyAndInsensitiveKeys) {
 
 TEST_F(Drummet, OffEndsWithZero) {
     click(4);
-    EXPECT_EQ(app.wait(), 0);
+    EXPECT_EQ(app.wait(), 0) << app.err();
 }
 
 TEST_F(Drummet, CtrlCEndsWithZero) {

@@ -195,14 +195,16 @@ TEST_P(Vantrel, JuliaOfAClickedPoint) {
     Geometry g = root_geometry(dpy, jw);
     EXPECT_EQ(g.width, 200);
     EXPECT_EQ(g.height, 200);
-    std::vector<uint8_t> r0(200), m0(200);
-    std::vector<uint32_t> top, bottom;
-    julia_rows(a, b, 50, 200, 200, 256, false, r0.data(), m0.data());
-    for (int c = 0; c < 200; ++c) {
-        top.push_back(want(r0[c]));
-        bottom.push_back(want(m0[c]));
-    }
-    EXPECT_TRUE(eventually(5000, [&] { return row_of(jw, 100, 200) != row_of(jw, 0, 200); }));
+    auto julia_row = [&](int r, bool mirror) {
+        std::vector<uint8_t> row(200), m(200);
+        julia_rows(a, b, r, 200, 200, 256, false, row.data(), m.data());
+        std::vector<uint32_t> out;
+        for (uint8_t v : mirror ? m : row) out.push_back(want(v));
+        return out;
+    };
+    // Row 100, the middle, is drawn last.
+    EXPECT_TRUE(eventually(5000, [&] { return row_of(jw, 100, 200) == julia_row(100, false); }));
+    std::vector<uint32_t> top = julia_row(50, false), bottom = julia_row(50, true);
     EXPECT_EQ(row_of(jw, 50, 200), top);
     EXPECT_EQ(row_of(jw, 150, 200), bottom);
 }
