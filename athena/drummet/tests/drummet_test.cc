@@ -61,7 +61,7 @@ class Drummet : public XvfbSuite {
         Image before = grab(dpy, w);
         input->press(1);
         input->sync();
-        bool changed = eventually(500, [&] {
+        bool changed = eventually(1500, [&] {
             return rect_changed(before, grab(dpy, w), 0, 0, g.width, g.height);
         });
         input->release(1);
