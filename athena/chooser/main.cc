@@ -185,7 +185,7 @@ void show_hosts() {
 }
 
 void read_answer(XtPointer, int*, XtInputId*) {
-    uint8_t buf[1500];
+    uint8_t buf[XDM_MAX_MSGLEN];
     sockaddr_storage from;
     socklen_t len = sizeof from;
     ssize_t n = recvfrom(st.socket, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);

@@ -27,12 +27,12 @@ using drummet::kKeyCount;
 using drummet::kKeys;
 using drummet::KeyDef;
 
-struct Window {
+struct Calculator {
     Widget display = nullptr;
     Widget buttons[kKeyCount] = {};
     drummet::Calc calc;
 };
-Window win;
+Calculator win;
 
 void show() {
     std::string text = drummet::display(win.calc);
