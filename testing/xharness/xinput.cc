@@ -21,6 +21,9 @@ Input::Input(const std::string& display) {
         return;
     }
     XTestGrabControl(dpy_, True);
+    // Sent now: while another client holds a grab the server would not
+    // read this request either.
+    XSync(dpy_, False);
 }
 
 Input::~Input() {

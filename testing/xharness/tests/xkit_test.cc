@@ -212,3 +212,31 @@ TEST(Launch, FakedTimeReachesTheProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// Input keeps flowing while another client holds the server grabbed, as a
+// program dragging a rubber band does.
+TEST(XKitGrab, InputArrivesWhileAnotherClientHoldsAServerGrab) {
+    xh::Xvfb x;
+    ASSERT_TRUE(x.start());
+    xh::Input in(x.display());  // connected before the grab, as a test's driver is
+    Display* prog = XOpenDisplay(x.display().c_str());
+    Window w = XCreateSimpleWindow(prog, DefaultRootWindow(prog), 10, 10, 100, 100, 0, 0, 0);
+    XSelectInput(prog, w, ButtonPressMask);
+    XMapWindow(prog, w);
+    XSync(prog, False);
+    ASSERT_TRUE(xh::wait_mapped(prog, w));
+    XGrabServer(prog);
+    XSync(prog, False);
+    in.click_at(w, 5, 6);
+    XEvent e = {};
+    EXPECT_TRUE(xh::eventually(3000, [&] {
+        return XCheckTypedWindowEvent(prog, w, ButtonPress, &e) != 0;
+    }));
+    EXPECT_EQ(e.xbutton.x, 5);
+    XUngrabServer(prog);
+    XCloseDisplay(prog);
+}
+
+}  // namespace
