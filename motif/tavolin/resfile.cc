@@ -156,6 +156,7 @@ bool merge_description(const std::vector<DescLine>& lines, std::vector<ResRow>& 
             r.value = c.number;
             r.has_value = c.has_value;
             r.text = c.text;
+            r.loaded = true;
             break;
         }
     }

@@ -19,6 +19,7 @@ struct ResRow {
     bool changed = false;    // the value differs from the saved value
     bool has_value = false;  // compound strings and strings: not null
     std::string text;        // their value text; a pixel's colour name
+    bool loaded = false;     // set by merge_description
 };
 
 constexpr const char kNoColourName[] = "<No Color Name>";
