@@ -149,7 +149,7 @@ void read(Model& m, std::istream& in) {
     int shown = 0;
     std::string text;
     while (std::getline(in, text)) {
-        while (!text.empty() && (text.back() == '\t' || text.back() == ' ' || text.back() == '\r'))
+        while (!text.empty() && (text.back() == '\t' || text.back() == ' '))
             text.pop_back();
         if (text.empty()) text = "!";
         size_t first = m.lines.size();
