@@ -598,7 +598,7 @@ Window menu_popup(Display* dpy, Window not_this = 0) {
 }
 
 // File's item `item` (counting separators), then the submenu's `sub`.
-enum FileItem { kOpen = 1, kSave = 2, kGenerate = 4, kPrint = 8 };
+enum FileItem { kOpen = 1, kSave = 2, kGenerate = 4, kCreateMessage = 6, kPrint = 8 };
 bool file_menu(Tavolin& tv, xh::Input& in, Display* dpy, int item, int sub = -1) {
     in.click_at(tv.top, 22, 15);
     Window menu = menu_popup(dpy);
@@ -740,6 +740,26 @@ TEST_F(TavolinX, GeneratedSourcesCompile) {
               std::string::npos);
     EXPECT_EQ(system(("cc -fsyntax-only " + c).c_str()), 0) << read_file(c);
     EXPECT_EQ(system(("cd " + tv.app.work() + " && uil -o g.uid g.uil >/dev/null 2>&1").c_str()), 0) << read_file(u);
+
+    // With the message switched on, UIL Code asks for the text first.
+    ASSERT_TRUE(file_menu(tv, in, dpy, kCreateMessage));
+    ASSERT_TRUE(file_menu(tv, in, dpy, kGenerate, 1));
+    Window text = xh::find_window_named(dpy, "Enter Text For Test", 5000);
+    ASSERT_TRUE(text && xh::wait_mapped(dpy, text, 5000));
+    in.click_at(text, 50, 60);
+    in.type("Say \"hi\"");
+    in.click_at(text, 20, 260);  // OK
+    ASSERT_TRUE(choose_file(in, dpy, "Print Resources to File", "m.uil"));
+    std::string m = tv.app.work() + "/m.uil";
+    ASSERT_TRUE(xh::eventually(5000, [&] { return read_file(m).find("end module;\n") != std::string::npos; }));
+    EXPECT_NE(read_file(m).find("        message : \"Say \\\"hi\\\"\";\n"), std::string::npos) << read_file(m);
+    EXPECT_EQ(system(("cd " + tv.app.work() + " && uil -o m.uid m.uil >/dev/null 2>&1").c_str()), 0) << read_file(m);
+
+    // A file that cannot be created is a message, not a success.
+    ASSERT_TRUE(file_menu(tv, in, dpy, kGenerate, 0));
+    ASSERT_TRUE(choose_file(in, dpy, "Print Resources to File", "no/such/dir/g.c"));
+    Window err = xh::find_window_named(dpy, "Error !_popup", 5000);
+    EXPECT_TRUE(err && xh::wait_mapped(dpy, err, 5000));
 }
 
 TEST_F(TavolinX, MalformedDescriptionsLeaveTheProgramEmpty) {
