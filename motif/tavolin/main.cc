@@ -21,7 +21,9 @@
 
 #include "colours.h"
 #include "exit_signals.h"
+#include "files.h"
 #include "kinds.h"
+#include "registry.h"
 #include "resedit.h"
 #include "tavolin.h"
 #include "xmtext.h"
@@ -77,24 +79,30 @@ void on_new(Widget, XtPointer, XtPointer) {
 }
 
 void on_open(Widget, XtPointer, XtPointer) {
+    res_mode = ResMode::kOpen;
     XtManageChild(g.res_file_dialog);
     tear_down(false);
 }
 
 void on_save(Widget, XtPointer, XtPointer) {
     if (!g.active) return show_message("no active widget selected.");
+    res_mode = ResMode::kSave;
     XtManageChild(g.res_file_dialog);
 }
 
 void on_print_file(Widget, XtPointer, XtPointer) {
     if (!g.active) return show_message("no active widget selected.");
+    print_mode = PrintMode::kListing;
     XtManageChild(g.print_dialog);
 }
 
-void on_generate(Widget, XtPointer, XtPointer) {
+// client data: "c" or "uil".
+void on_generate(Widget, XtPointer which, XtPointer) {
     if (!g.active) return show_message("no active widget selected.");
-    if (g.create_message) XtManageChild(g.text_dialog);
-    else XtManageChild(g.print_dialog);
+    bool c = strcmp(static_cast<const char*>(which), "c") == 0;
+    if (!c && g.create_message) return XtManageChild(g.text_dialog);
+    print_mode = c ? PrintMode::kC : PrintMode::kUil;
+    XtManageChild(g.print_dialog);
 }
 
 void on_create_message(Widget w, XtPointer, XtPointer) {
@@ -124,8 +132,8 @@ MenuItem button(const char* label, XtCallbackProc cb, const char* text = nullptr
     return {Item::kButton, label, cb, text, nullptr, 0};
 }
 
-const MenuItem kGenerate[] = {button("C Source Code", on_generate),
-                              button("UIL Code", on_generate), kEnd};
+const MenuItem kGenerate[] = {button("C Source Code", on_generate, "c"),
+                              button("UIL Code", on_generate, "uil"), kEnd};
 const MenuItem kPrint[] = {
     button("To File", on_print_file),
     button("To Printer", message_cb, "printout selected [FUNCTION UNIPLEMENTED.]"),
@@ -226,7 +234,14 @@ Widget selection_dialog(const char* title, const std::vector<std::string>& label
     return shell;
 }
 
-Widget file_dialog(const char* title, const char* mask) {
+using FileOk = void (*)(const std::string& path);
+
+void file_ok(Widget, XtPointer handler, XtPointer call) {
+    auto* cbs = static_cast<XmFileSelectionBoxCallbackStruct*>(call);
+    reinterpret_cast<FileOk>(handler)(mc::xmstring_first(cbs->value));
+}
+
+Widget file_dialog(const char* title, const char* mask, FileOk ok) {
     Widget shell = dialog_shell(title, 320, 320);
     Arg a[4];
     int n = 0;
@@ -238,8 +253,7 @@ Widget file_dialog(const char* title, const char* mask) {
     }
     Widget box = XmCreateFileSelectionBox(shell, const_cast<char*>("Select File"), a, n);
     if (m) XmStringFree(m);
-    XtAddCallback(box, XmNokCallback, [](Widget w, XtPointer, XtPointer) { XtUnmanageChild(w); },
-                  nullptr);
+    XtAddCallback(box, XmNokCallback, file_ok, reinterpret_cast<XtPointer>(ok));
     XtAddCallback(box, XmNcancelCallback,
                   [](Widget w, XtPointer, XtPointer) { XtUnmanageChild(w); }, nullptr);
     return box;
@@ -250,6 +264,7 @@ void on_text_ok(Widget, XtPointer field, XtPointer) {
     g.message_text = t ? t : "";
     XtFree(t);
     XtUnmanageChild(g.text_dialog);
+    print_mode = PrintMode::kUilWithText;
     XtManageChild(g.print_dialog);
 }
 
@@ -298,12 +313,12 @@ void build_dialogs() {
     for (int i = 0; i < kWidgetKindCount; i++) labels.push_back(kWidgetKinds[i].label);
     g.kind_dialog = selection_dialog("List O' Widgets", labels, on_kind_ok, &g.kind_box);
     Widget box;
-    selection_dialog("List O' Actions", {}, nullptr, &box);
+    selection_dialog("List O' Actions", dump_actions(registry), nullptr, &box);
     g.actions_dialog = box;
-    selection_dialog("List O' Methods", {}, nullptr, &box);
+    selection_dialog("List O' Methods", dump_methods(registry), nullptr, &box);
     g.methods_dialog = box;
-    g.res_file_dialog = file_dialog("Resource File Selection", "*.res");
-    g.print_dialog = file_dialog("Print Resources to File", nullptr);
+    g.res_file_dialog = file_dialog("Resource File Selection", "*.res", on_res_file_ok);
+    g.print_dialog = file_dialog("Print Resources to File", nullptr, on_print_file_ok);
     g.text_dialog = text_dialog();
     build_colour_dialog();
 
@@ -425,9 +440,13 @@ int main(int argc, char** argv) {
     }
     XmMainWindowSetAreas(main_window, bar, nullptr, nullptr, nullptr, g.work);
     build_work_area(g.work);
+    // The default contents go in before the dialogs list them.
+    registry.message = [](const char* text) { show_message(text); };
+    registry_set_up(registry);
     build_dialogs();
     XtManageChild(main_window);
     XtRealizeWidget(g.top);
+    if (!file.empty()) load_description(file);
     XtAppMainLoop(g.app);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 
 #include "kinds.h"
 #include "launch.h"
@@ -314,6 +315,26 @@ TEST_F(TavolinX, CallbackSwitchedOnAndAppliedRunsTheRegistry) {
     EXPECT_LT(set, call);
     EXPECT_LT(call, fired);
     EXPECT_NE(fired, std::string::npos) << out;
+    // The registry's default contents: PUSH runs MOVE's four routines, and
+    // change_position moves the button.
+    ASSERT_TRUE(tv.said("in callback print_something =                             [function [3] = "
+                        "print_something]\n"));
+    out = tv.app.out();
+    const std::string pad = "                            ";
+    EXPECT_NE(out.find("in process sequence = activateCallback\n"
+                       "handle = DEFAULT, action = PUSH\n"
+                       "in callback print_something = [action = PUSH] [activateCallback] [method = MOVE] "
+                       "[function [0] = print_something]\n"
+                       "in callback change_position = " + pad + "[function [1] = change_position]\n"
+                       "in callback print_something = " + pad + "[function [2] = print_something]\n"
+                       "in callback print_something = " + pad + "[function [3] = print_something]\n"),
+              std::string::npos)
+        << out;
+    xh::Geometry rg = xh::root_geometry(xvfb->dpy(), region);
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        xh::Geometry b = xh::root_geometry(xvfb->dpy(), kids[0].id);
+        return b.x - rg.x == 100 && b.y - rg.y == 100;
+    }));
     // The value printed when switched on is the one applied.
     std::string v1 = out.substr(set + 25, out.find('\n', set) - set - 25);
     std::string v2 = out.substr(call + 27, out.find('\n', call) - call - 27);
@@ -541,3 +562,222 @@ TEST(TavolinDepth8, ColourDialogAllocatesWhatTheColourMapHolds) {
 }
 
 }  // namespace
+
+// --- files ---
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The leaf windows of `w` (buttons, fields, separators), top to bottom.
+std::vector<xh::WindowNode> leaves(Display* dpy, Window w) {
+    std::vector<xh::WindowNode> all = xh::descendants(dpy, w), out;
+    for (size_t i = 0; i < all.size(); i++)
+        if (all[i].geo.viewable && (i + 1 == all.size() || all[i + 1].depth <= all[i].depth)) out.push_back(all[i]);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const xh::WindowNode& a, const xh::WindowNode& b) { return a.geo.y < b.geo.y; });
+    return out;
+}
+
+// The newest viewable override-redirect window that is a menu (not `not_this`).
+Window menu_popup(Display* dpy, Window not_this = 0) {
+    Window menu = 0;
+    xh::eventually(5000, [&] {
+        for (const xh::WindowNode& n : xh::descendants(dpy, DefaultRootWindow(dpy))) {
+            XWindowAttributes a;
+            if (n.depth == 1 && n.id != not_this && n.geo.viewable && XGetWindowAttributes(dpy, n.id, &a) &&
+                a.override_redirect && n.geo.width > 50)
+                menu = n.id;
+        }
+        return menu != 0;
+    });
+    return menu;
+}
+
+// File's item `item` (counting separators), then the submenu's `sub`.
+enum FileItem { kOpen = 1, kSave = 2, kGenerate = 4, kCreateMessage = 6, kPrint = 8 };
+bool file_menu(Tavolin& tv, xh::Input& in, Display* dpy, int item, int sub = -1) {
+    in.click_at(tv.top, 22, 15);
+    Window menu = menu_popup(dpy);
+    if (!menu) return false;
+    std::vector<xh::WindowNode> items = leaves(dpy, menu);
+    if (static_cast<size_t>(item) >= items.size()) return false;
+    in.click_at(items[item].id, 10, items[item].geo.height / 2);
+    in.sync();
+    if (sub < 0) return true;
+    Window submenu = 0;
+    xh::eventually(5000, [&] {
+        submenu = menu_popup(dpy, menu);
+        return submenu != 0 && submenu != menu && leaves(dpy, submenu).size() >= 2;
+    });
+    if (!submenu) return false;
+    std::vector<xh::WindowNode> subs = leaves(dpy, submenu);
+    in.click_at(subs[sub].id, 10, subs[sub].geo.height / 2);
+    in.sync();
+    return true;
+}
+
+// Types `name` into the selection field of the file selection `title` and
+// presses its default button.
+bool choose_file(xh::Input& in, Display* dpy, const char* title, const std::string& name) {
+    Window shell = xh::find_window_named(dpy, title, 5000);
+    if (!shell || !xh::wait_mapped(dpy, shell, 5000)) return false;
+    Window field = 0;
+    for (const xh::WindowNode& n : leaves(dpy, shell))
+        if (n.geo.width > 300 && n.geo.height < 45) field = n.id;  // the lowest wide field
+    if (!field) return false;
+    in.click_at(field, 5, 5);
+    in.chord("ctrl+slash");
+    in.type(name);
+    in.chord("Return");
+    in.sync();
+    return true;
+}
+
+// Whether no window `title` is viewable (find_window_named sees only those).
+bool hidden(Display* dpy, const char* title) {
+    return xh::eventually(5000, [&] { return xh::find_window_named(dpy, title, 1) == 0; });
+}
+
+// Presses the default button of the dialog `title` once it shows.
+bool answer(xh::Input& in, Display* dpy, const char* title) {
+    Window w = xh::find_window_named(dpy, title, 5000);
+    if (!w || !xh::wait_mapped(dpy, w, 5000)) return false;
+    in.move_to(w, 10, 10);
+    in.chord("Return");
+    in.sync();
+    return true;
+}
+
+const char kPushRes[] =
+    "WIDGET NAME: Push_Button\n"
+    "labelString\tXmString\tHello\n"
+    "width\tDimension\t120\n"
+    "foreground\tPixel\t0\n"
+    "activateCallback\tCallback\t1\n";
+
+TEST_F(TavolinX, LoadSaveOverwriteAndAFailedRemoval) {
+    Tavolin tv(xvfb);
+    // rm fails in this run: the overwrite must say so and keep the file.
+    ASSERT_TRUE(tv.start({"-f", "pb.res"},
+                         std::string("printf '") + kPushRes + "' > pb.res && mkdir bin && "
+                         "printf '#!/bin/sh\\nexit 1\\n' > bin/rm && chmod +x bin/rm && "
+                         "PATH=$PWD/bin:$PATH;"));
+    ASSERT_TRUE(tv.main_window());
+    ASSERT_TRUE(tv.said("got a compound string - Hello\n"));
+    ASSERT_TRUE(tv.said("in call, activateCallback, "));
+    Display* dpy = xvfb->dpy();
+    Window region = tv.sized(275, 400);
+    ASSERT_TRUE(xh::eventually(5000, [&] { return xh::descendants(dpy, region).size() == 1u; }));
+    EXPECT_EQ(xh::root_geometry(dpy, xh::descendants(dpy, region)[0].id).width, 120);
+
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(file_menu(tv, in, dpy, kSave));
+    ASSERT_TRUE(choose_file(in, dpy, "Resource File Selection", "out.res"));
+    std::string path = tv.app.work() + "/out.res";
+    ASSERT_TRUE(xh::eventually(5000, [&] { return read_file(path).find("Callback\t") != std::string::npos; }));
+    std::string saved = read_file(path);
+    EXPECT_EQ(saved.substr(0, 25), "WIDGET NAME: Push_Button\n");
+    EXPECT_NE(saved.find("\nlabelString\tXmString\tHello\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nwidth\tHorizontalDimension\t120\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nactivateCallback\tCallback\t1\n"), std::string::npos) << saved;
+    EXPECT_TRUE(hidden(dpy, "Resource File Selection"));
+
+    // Again over the same name: the question, then rm fails.
+    ASSERT_TRUE(file_menu(tv, in, dpy, kSave));
+    ASSERT_TRUE(choose_file(in, dpy, "Resource File Selection", "out.res"));
+    ASSERT_TRUE(answer(in, dpy, " _popup"));
+    ASSERT_TRUE(tv.said("in question ok, str = out.res\n"));
+    Window err = xh::find_window_named(dpy, "Error !_popup", 5000);
+    EXPECT_TRUE(err && xh::wait_mapped(dpy, err, 5000));
+    EXPECT_EQ(read_file(path), saved);
+    EXPECT_TRUE(tv.app.running());
+}
+
+TEST_F(TavolinX, OverwriteAsksThenRemovesAndWritesAgain) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start({"-f", "pb.res"}, std::string("printf '") + kPushRes + "' > pb.res && echo old > out.res &&"));
+    ASSERT_TRUE(tv.main_window());
+    ASSERT_TRUE(tv.said("got a compound string - Hello\n"));
+    Display* dpy = xvfb->dpy();
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(file_menu(tv, in, dpy, kSave));
+    ASSERT_TRUE(choose_file(in, dpy, "Resource File Selection", "out.res"));
+    ASSERT_TRUE(answer(in, dpy, " _popup"));
+    std::string path = tv.app.work() + "/out.res";
+    ASSERT_TRUE(xh::eventually(5000, [&] { return read_file(path).find("Callback\t") != std::string::npos; }));
+    EXPECT_EQ(read_file(path).substr(0, 25), "WIDGET NAME: Push_Button\n");
+
+    // The listing refuses an existing file and writes a new one.
+    ASSERT_TRUE(file_menu(tv, in, dpy, kPrint, 0));
+    ASSERT_TRUE(choose_file(in, dpy, "Print Resources to File", "out.res"));
+    ASSERT_TRUE(answer(in, dpy, "Error !_popup"));
+    ASSERT_TRUE(file_menu(tv, in, dpy, kPrint, 0));
+    ASSERT_TRUE(choose_file(in, dpy, "Print Resources to File", "list.txt"));
+    std::string list = tv.app.work() + "/list.txt";
+    ASSERT_TRUE(xh::eventually(5000, [&] { return read_file(list).find("activateCallback") != std::string::npos; }));
+    EXPECT_NE(read_file(list).find("labelString         XmString            1     [Hello]\n"), std::string::npos)
+        << read_file(list);
+}
+
+TEST_F(TavolinX, GeneratedSourcesCompile) {
+    Tavolin tv(xvfb);
+    ASSERT_TRUE(tv.start({"-f", "pb.res"}, std::string("printf '") + kPushRes + "' > pb.res &&"));
+    ASSERT_TRUE(tv.main_window());
+    ASSERT_TRUE(tv.said("got a compound string - Hello\n"));
+    Display* dpy = xvfb->dpy();
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(file_menu(tv, in, dpy, kGenerate, 0));
+    ASSERT_TRUE(choose_file(in, dpy, "Print Resources to File", "g.c"));
+    ASSERT_TRUE(file_menu(tv, in, dpy, kGenerate, 1));
+    ASSERT_TRUE(choose_file(in, dpy, "Print Resources to File", "g.uil"));
+    std::string c = tv.app.work() + "/g.c", u = tv.app.work() + "/g.uil";
+    ASSERT_TRUE(xh::eventually(5000, [&] { return read_file(u).find("end module;\n") != std::string::npos; }));
+    EXPECT_NE(read_file(c).find("    widget = XmCreatePushButton(parent, \"Push Button\", args, n);\n"),
+              std::string::npos);
+    EXPECT_EQ(system(("cc -fsyntax-only " + c).c_str()), 0) << read_file(c);
+    EXPECT_EQ(system(("cd " + tv.app.work() + " && uil -o g.uid g.uil >/dev/null 2>&1").c_str()), 0) << read_file(u);
+
+    // With the message switched on, UIL Code asks for the text first.
+    ASSERT_TRUE(file_menu(tv, in, dpy, kCreateMessage));
+    ASSERT_TRUE(file_menu(tv, in, dpy, kGenerate, 1));
+    Window text = xh::find_window_named(dpy, "Enter Text For Test", 5000);
+    ASSERT_TRUE(text && xh::wait_mapped(dpy, text, 5000));
+    in.click_at(text, 50, 60);
+    in.type("Say \"hi\"");
+    in.click_at(text, 20, 260);  // OK
+    ASSERT_TRUE(choose_file(in, dpy, "Print Resources to File", "m.uil"));
+    std::string m = tv.app.work() + "/m.uil";
+    ASSERT_TRUE(xh::eventually(5000, [&] { return read_file(m).find("end module;\n") != std::string::npos; }));
+    EXPECT_NE(read_file(m).find("        message : \"Say \\\"hi\\\"\";\n"), std::string::npos) << read_file(m);
+    EXPECT_EQ(system(("cd " + tv.app.work() + " && uil -o m.uid m.uil >/dev/null 2>&1").c_str()), 0) << read_file(m);
+
+    // A file that cannot be created is a message, not a success.
+    ASSERT_TRUE(file_menu(tv, in, dpy, kGenerate, 0));
+    ASSERT_TRUE(choose_file(in, dpy, "Print Resources to File", "no/such/dir/g.c"));
+    Window err = xh::find_window_named(dpy, "Error !_popup", 5000);
+    EXPECT_TRUE(err && xh::wait_mapped(dpy, err, 5000));
+}
+
+TEST_F(TavolinX, MalformedDescriptionsLeaveTheProgramEmpty) {
+    const char* files[] = {
+        "WIDGET NAME: Push_Button\\nwidth\\tInt\\t-1\\n",
+        "WIDGET NAME: Push_Button\\nwidth 1\\n",
+        "WIDGET NAME:\\n",
+        "WIDGET NAME: Nothing_Like_It\\n",
+    };
+    for (const char* f : files) {
+        Tavolin tv(xvfb);
+        ASSERT_TRUE(tv.start({"-f", "bad.res"}, std::string("printf '") + f + "' > bad.res &&"));
+        ASSERT_TRUE(tv.main_window());
+        Display* dpy = xvfb->dpy();
+        Window err = xh::find_window_named(dpy, "Error !_popup", 5000);
+        EXPECT_TRUE(err && xh::wait_mapped(dpy, err, 5000)) << f;
+        Window region = tv.sized(275, 400);
+        EXPECT_TRUE(xh::descendants(dpy, region).empty()) << f;
+        EXPECT_TRUE(tv.app.running()) << f;
+    }
+}
