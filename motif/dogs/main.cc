@@ -74,6 +74,8 @@ void help_cb(Widget, XtPointer tag, XtPointer) {
 
 void exit_cb(Widget, XtPointer, XtPointer) { exit(0); }
 
+void quiet(String) {}
+
 template <typename F>
 XtPointer proc(F f) {
     return reinterpret_cast<XtPointer>(f);
@@ -101,7 +103,10 @@ int main(int argc, char** argv) {
     MrmHierarchy h;
     char file[] = "dogs.uid";
     char* files[] = {file};
+    // A missing file ends the program without a word, the run time's too.
+    XtErrorHandler warn = XtAppSetWarningHandler(app, quiet);
     if (MrmOpenHierarchy(1, files, nullptr, &h) != MrmSUCCESS) return 0;
+    XtAppSetWarningHandler(app, warn);
 
     MrmRegisterArg names[] = {
         {const_cast<char*>("create_cb"), proc(create_cb)},
