@@ -116,6 +116,24 @@ TEST_F(DogsX, Button2WagsAndShiftButton2Stops) {
     EXPECT_TRUE(d.app.running());
 }
 
+TEST_F(DogsX, KeysWAndSStartAndStopTheWag) {
+    Dogs d(xvfb);
+    ASSERT_TRUE(d.started) << d.app.err();
+    std::vector<uint32_t> still = d.look(1);
+    d.in.click_at(d.dogs[1], 80, 50);  // a bark gives it the focus
+    usleep(1200000);                    // its bark ends (1000 ms)
+    ASSERT_EQ(d.look(1), still);
+    d.in.type("W");
+    d.in.sync();
+    EXPECT_TRUE(xh::eventually(1000, [&] { return d.look(1) != still; }));
+    d.in.type("S");
+    d.in.sync();
+    usleep(400000);
+    std::vector<uint32_t> stopped = d.look(1);
+    usleep(600000);
+    EXPECT_EQ(d.look(1), stopped);
+}
+
 TEST(DogsStart, WithoutDogsUidItEndsSilentlyWithStatusZero) {
     char tmpl[] = "/tmp/dogs-empty.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
