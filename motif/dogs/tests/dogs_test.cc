@@ -116,6 +116,18 @@ TEST_F(DogsX, Button2WagsAndShiftButton2Stops) {
     EXPECT_TRUE(d.app.running());
 }
 
+TEST_F(DogsX, TheUidArgumentsReachDogCreate) {
+    Dogs d(xvfb);
+    ASSERT_TRUE(d.started) << d.app.err();
+    // dogs.uid places each dog at (10, 10) of its Square board.
+    for (Window w : d.dogs) {
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(d.dpy, w, &a));
+        EXPECT_EQ(a.x, 10);
+        EXPECT_EQ(a.y, 10);
+    }
+}
+
 TEST_F(DogsX, KeysWAndSStartAndStopTheWag) {
     Dogs d(xvfb);
     ASSERT_TRUE(d.started) << d.app.err();
