@@ -15,11 +15,14 @@ const std::string kUidDir = SUITE_UID_DIR;
 
 class Gandrow {
   public:
-    Gandrow(xh::Xvfb* x, bool with_files = true) : dpy(x->dpy()), in(x->display()) {
+    // `main_uid`: the file copied in as gandrow.uid; empty copies nothing.
+    Gandrow(xh::Xvfb* x, const std::string& main_uid = "gandrow.uid")
+        : dpy(x->dpy()), in(x->display()) {
         xh::AppOptions o;
-        std::string copy = with_files ? "cp '" + kUidDir + "/gandrow.uid' '" + kUidDir +
-                                            "/gandrowtext.uid' . && "
-                                      : "";
+        std::string copy = main_uid.empty() ? ""
+                                            : "cp '" + kUidDir + "/" + main_uid +
+                                                  "' gandrow.uid && cp '" + kUidDir +
+                                                  "/gandrowtext.uid' . && ";
         o.argv = {"/bin/sh", "-c", copy + "exec \"$0\"", std::string(SUITE_BIN_DIR) + "/gandrow"};
         o.display = x->display();
         started = app.start(o);
@@ -115,10 +118,23 @@ TEST_F(GandrowX, QuitSaysWhyAndExitsOne) {
 TEST_F(GandrowX, WithoutItsFilesInTheWorkingDirectoryItCannotOpenTheHierarchy) {
     // The kit's UIDPATH names the build's share, which holds both files:
     // gandrow replaces it, so an empty working directory is fatal.
-    Gandrow g(xvfb, false);
+    Gandrow g(xvfb, "");
     ASSERT_TRUE(g.started);
     EXPECT_EQ(g.app.wait(), 0);
     EXPECT_EQ(g.app.out(), "can't open hierarchy\n");
+}
+
+TEST_F(GandrowX, TagsWithoutAPlaceAreWarnedAboutAndIgnored) {
+    Gandrow g(xvfb, "gandrow_badtags.uid");
+    ASSERT_TRUE(g.started);
+    Window top = xh::find_client(g.dpy, "example");
+    ASSERT_NE(top, 0u) << g.app.out() << g.app.err();
+    g.in.click_at(top, 20, 10);  // the toggle: toggle_proc(40)
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        return g.app.err().find("toggle tag 40 out of range") != std::string::npos;
+    })) << g.app.err();
+    EXPECT_NE(g.app.err().find("tag 99 out of range"), std::string::npos) << g.app.err();
+    EXPECT_TRUE(g.app.running());
 }
 
 TEST(GandrowStart, WithoutADisplayItSaysSoAndExitsOne) {
