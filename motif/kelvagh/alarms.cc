@@ -131,3 +131,14 @@ ScrollDraw scroll_step(int& pos, const Banner& b, int text_start, int widest) {
 }
 
 }  // namespace kv
+
+namespace kv {
+
+std::vector<std::string> editor_argv(const char* editor, const std::string& path) {
+    std::string e = editor ? editor : "vi";
+    if (e == "emacs") return {"emacs", path};
+    if (e.empty()) e = "vi";
+    return {"xterm", "-e", e, path};
+}
+
+}  // namespace kv

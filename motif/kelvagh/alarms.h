@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -49,5 +50,13 @@ struct ScrollDraw {
     int x = 0;
 };
 ScrollDraw scroll_step(int& pos, const Banner& b, int text_start, int widest);
+
+}  // namespace kv
+
+namespace kv {
+
+// How the alarm file is edited: vi or $EDITOR inside an xterm, or emacs
+// on its own; the path is always one argument of its own.
+std::vector<std::string> editor_argv(const char* editor, const std::string& path);
 
 }  // namespace kv

@@ -149,3 +149,15 @@ TEST(Banner, ScrollsInThenWraps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Editor, ArgumentVectors) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(kv::editor_argv(nullptr, "/h/.Xclock"), (V{"xterm", "-e", "vi", "/h/.Xclock"}));
+    EXPECT_EQ(kv::editor_argv("vi", "a b;rm"), (V{"xterm", "-e", "vi", "a b;rm"}));
+    EXPECT_EQ(kv::editor_argv("emacs", "/p"), (V{"emacs", "/p"}));
+    EXPECT_EQ(kv::editor_argv("nano", "/p"), (V{"xterm", "-e", "nano", "/p"}));
+}
+
+}  // namespace
