@@ -7,6 +7,7 @@
 #include <Xm/ToggleB.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -34,6 +35,7 @@ struct Alarms {
     int text_start = 0, widest = 1, available = 0, in_view = 0;
 
     kv::NextAlarm pending;
+    time_t last_sounded = 0;
     std::string path;  // remembered for the five-minute re-read
     bool sounding = false;
     int period = 0, countdown = 0;
@@ -74,10 +76,13 @@ bool read_alarms(const std::string& path) {
     if (!in) return false;
     std::ostringstream text;
     text << in.rdbuf();
-    time_t now = time(nullptr);
+    // An alarm already sounded this second is not found again: it is due
+    // "now" until the second is over.
+    time_t now = time(nullptr), from = std::max(now, a.last_sounded + 1);
     std::tm lt;
-    localtime_r(&now, &lt);
-    a.pending = kv::next_alarm(text.str(), now, lt);
+    localtime_r(&from, &lt);
+    a.pending = kv::next_alarm(text.str(), from, lt);
+    a.pending.delay += static_cast<long>(from - now);
     return a.pending.found;
 }
 
@@ -96,6 +101,7 @@ void start_sounding() {
     a.banner = kv::build_banner(unit, width, a.available);
     a.pos = -a.in_view;
     a.sounding = true;
+    a.last_sounded = a.pending.when;
     a.next = Expiry::Scroll;
     set_timer(0, 250000, true);
     if (a.period > 0) {
