@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <memory>
@@ -52,7 +53,13 @@ class Kelvagh : public xh::XvfbSuite {
         o.env = {"TZ=UTC"};
         o.env.insert(o.env.end(), env.begin(), env.end());
         o.fakes_dir = SUITE_FAKES_DIR;
-        if (!when.empty()) o.faketime = "@" + when;
+        if (!when.empty()) {
+            o.faketime = "@" + when;
+            // faketime preloads itself ahead of a sanitized build's runtime.
+            const char* asan = getenv("ASAN_OPTIONS");
+            o.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                            "verify_asan_link_order=0");
+        }
         stop();
         app = std::make_unique<xh::App>();
         if (!app->start(o)) return false;
