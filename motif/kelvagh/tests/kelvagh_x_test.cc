@@ -89,9 +89,8 @@ class Kelvagh : public xh::XvfbSuite {
     }
     // The menu's items, top to bottom, once it is up.
     std::vector<Window> menu_items() {
-        click_at(top, 80, 80);
         std::vector<Window> items;
-        xh::eventually(5000, [&] {
+        auto posted = [&] {
             items.clear();
             for (const xh::WindowNode& n : xh::descendants(dpy(), DefaultRootWindow(dpy()))) {
                 if (n.depth != 1 || !n.geo.viewable || n.id == top) continue;
@@ -99,7 +98,13 @@ class Kelvagh : public xh::XvfbSuite {
                     if (c.depth == 2 && c.geo.viewable) items.push_back(c.id);
             }
             return items.size() == 9;
-        });
+        };
+        // A click that lands while a fresh window still settles is lost
+        // now and then: click again while the menu is down.
+        for (int attempt = 0; attempt < 4 && !posted(); attempt++) {
+            click_at(top, 80, 80);
+            xh::eventually(1500, posted);
+        }
         std::sort(items.begin(), items.end(), [&](Window a, Window b) {
             return xh::root_geometry(dpy(), a).y < xh::root_geometry(dpy(), b).y;
         });
@@ -108,8 +113,12 @@ class Kelvagh : public xh::XvfbSuite {
     bool choose(int index) {
         std::vector<Window> items = menu_items();
         if (items.size() != 9) return false;
-        click_at(items[index], 10, 5);
-        return true;
+        usleep(300000);  // the menu takes its grab after it shows
+        for (int attempt = 0; attempt < 3; attempt++) {
+            click_at(items[index], 10, 5);
+            if (xh::eventually(1500, [&] { return !xh::root_geometry(dpy(), items[index]).viewable; })) return true;
+        }
+        return false;
     }
     std::unique_ptr<xh::App> app;
     Window top = 0;
@@ -330,9 +339,9 @@ TEST_F(Kelvagh, EditorThatCannotStartChangesNothing) {
     // Without an xterm on PATH nothing can be started at all.
     ASSERT_TRUE(start({"-file", file}, "", {"EDITOR=no-such-editor", "PATH=/nonexistent"}));
     ASSERT_TRUE(choose(6));
-    sleep(1);
+    EXPECT_TRUE(xh::eventually(3000, [&] { return app->err().find("could not start xterm") != std::string::npos; }))
+        << app->err();
     EXPECT_TRUE(app->running());
-    EXPECT_NE(app->err().find("could not start xterm"), std::string::npos) << app->err();
     EXPECT_EQ(xh::slurp(file), "# none yet\n");
 }
 
