@@ -63,7 +63,8 @@ class Kelvagh : public xh::XvfbSuite {
         stop();
         app = std::make_unique<xh::App>();
         if (!app->start(o)) return false;
-        top = xh::find_window(dpy(), "Kelvagh");
+        // A sanitized clock under faketime starts slowly on a busy machine.
+        top = xh::find_window(dpy(), "Kelvagh", 30000);
         return top && xh::wait_mapped(dpy(), top);
     }
     // Ends the running clock and waits until its window is gone, so that
