@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "alarms.h"
 #include "children.h"
@@ -74,14 +73,12 @@ bool read_alarms(const std::string& path) {
     if (path.empty()) return false;
     std::ifstream in(path);
     if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
     // An alarm already sounded this second is not found again: it is due
     // "now" until the second is over.
     time_t now = time(nullptr), from = std::max(now, a.last_sounded + 1);
     std::tm lt;
     localtime_r(&from, &lt);
-    a.pending = kv::next_alarm(text.str(), from, lt);
+    a.pending = kv::next_alarm(in, from, lt);
     a.pending.delay += static_cast<long>(from - now);
     return a.pending.found;
 }

@@ -75,9 +75,13 @@ bool parse_alarm_line(const std::string& line, AlarmLine* out) {
 }
 
 NextAlarm next_alarm(const std::string& text, time_t now, const std::tm& lt) {
+    std::istringstream in(text);
+    return next_alarm(in, now, lt);
+}
+
+NextAlarm next_alarm(std::istream& in, time_t now, const std::tm& lt) {
     NextAlarm best;
     time_t midnight = now - lt.tm_hour * 3600 - lt.tm_min * 60 - lt.tm_sec;
-    std::istringstream in(text);
     std::string line;
     AlarmLine a;
     while (std::getline(in, line)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct NextAlarm {
 };
 // The earliest alarm of the file's text at `now`, whose local time is `lt`;
 // the first line wins among equal times.
+NextAlarm next_alarm(std::istream& lines, time_t now, const std::tm& lt);
 NextAlarm next_alarm(const std::string& text, time_t now, const std::tm& lt);
 
 // What the timer does next: sound after `seconds`, or re-read after 300.
