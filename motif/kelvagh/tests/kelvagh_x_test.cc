@@ -42,6 +42,7 @@ struct Scratch {
 
 class Kelvagh : public xh::XvfbSuite {
   protected:
+    void TearDown() override { stop(); }
     Display* dpy() { return xvfb->dpy(); }
     // Starts kelvagh at `when` (UTC) and waits for its window.
     bool start(const std::vector<std::string>& args, const std::string& when = "",
@@ -216,6 +217,20 @@ TEST_F(Kelvagh, AnalogPixels) {
         return xh::count_pixels(i, kBlack, 78, 76, 33, 13) > 10;
     }));
     EXPECT_EQ(i.at(95, 82), kWhite) << "outline only";
+}
+
+// A resized analog face draws its dial for the new size.
+TEST_F(Kelvagh, AnalogFollowsAResize) {
+    ASSERT_TRUE(start({"-bg", "white", "-fg", "black"}));
+    ASSERT_TRUE(xh::eventually(5000, [&] { return shot().at(152, 82) == kBlack; })) << "first drawn";
+    xh::run({"xdotool", "windowsize", std::to_string(top), "300", "200"}, nullptr,
+            {"DISPLAY=" + xvfb->display()});
+    // Radius (200 - 16) / 2 = 92 about (150, 100): the three o'clock tick
+    // runs from x 232 to 242.
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        xh::Image i = shot();
+        return i.width == 300 && i.at(238, 100) == kBlack && i.at(238, 82) == kWhite;
+    }));
 }
 
 TEST_F(Kelvagh, CatTailAndEyesMove) {
