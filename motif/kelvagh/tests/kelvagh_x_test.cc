@@ -1,5 +1,5 @@
 // kelvagh as a user meets it on a private server, at chosen times through
-// faketime in UTC: sizes, hands and dial pixels, the cat moving, alarms
+// libfaketime in UTC: sizes, hands and dial pixels, the cat moving, alarms
 // sounding and acknowledged, bells, iconify and editing the alarm file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,6 +40,14 @@ struct Scratch {
     }
 };
 
+std::string libfaketime() {
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"}) {
+        std::string p = std::string(dir) + "/faketime/libfaketime.so.1";
+        if (access(p.c_str(), R_OK) == 0) return p;
+    }
+    return "libfaketime.so.1";
+}
+
 class Kelvagh : public xh::XvfbSuite {
   protected:
     void TearDown() override { stop(); }
@@ -55,8 +63,12 @@ class Kelvagh : public xh::XvfbSuite {
         o.env.insert(o.env.end(), env.begin(), env.end());
         o.fakes_dir = SUITE_FAKES_DIR;
         if (!when.empty()) {
-            o.faketime = "@" + when;
-            // faketime preloads itself ahead of a sanitized build's runtime.
+            // libfaketime preloaded directly: the faketime wrapper names a
+            // semaphore by its pid, and one left by any killed run makes a
+            // later wrapper with that pid refuse to start.
+            o.env.push_back("LD_PRELOAD=" + libfaketime());
+            o.env.push_back("FAKETIME=@" + when);
+            // It also comes ahead of a sanitized build's runtime.
             const char* asan = getenv("ASAN_OPTIONS");
             o.env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
                             "verify_asan_link_order=0");
@@ -66,16 +78,13 @@ class Kelvagh : public xh::XvfbSuite {
         if (!app->start(o)) return false;
         // A sanitized clock under faketime starts slowly on a busy machine.
         top = xh::find_window(dpy(), "Kelvagh", 30000);
+        if (!top) ADD_FAILURE() << "no window; stderr: " << app->err();
         return top && xh::wait_mapped(dpy(), top);
     }
     // Ends the running clock and waits until its window is gone, so that
     // the next lookup finds the next clock.
     void stop() {
         if (!app) return;
-        // faketime leaves the clock running as its child when it is ended.
-        std::string pid = std::to_string(app->pid());
-        std::istringstream kids(xh::slurp("/proc/" + pid + "/task/" + pid + "/children"));
-        for (pid_t kid; kids >> kid;) kill(kid, SIGTERM);
         app.reset();
         xh::tolerate_vanished_windows();
         xh::eventually(5000, [&] { return !xh::root_geometry(dpy(), top).viewable; });
@@ -272,6 +281,8 @@ TEST_F(Kelvagh, AlarmsThatStayQuiet) {
         before = shot();
         return xh::count_pixels(before, kBlack, 3, 3, 15, 15) > 0;
     })) << "the indicator shows a pending alarm";
+    usleep(500000);  // the first drawing done
+    before = shot();
     sleep(5);  // past midnight: nothing may have sounded
     EXPECT_FALSE(xh::rect_changed(before, shot(), 0, 0, 164, 20));
 }
