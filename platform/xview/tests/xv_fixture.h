@@ -26,6 +26,12 @@ class XvTest : public ::testing::Test {
         int argc = 3;
         xv_init(&argc, argv);
     }
+    // The layer's connection outlives the server, but the process ends
+    // right after; the server must not.
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
     // The test's own connection, to look from outside.
     Display* outside() { return server->dpy(); }
     // Serves the layer's loop until `cond` holds.
