@@ -45,6 +45,7 @@ bool read_counters(int fd, uint32_t out[kStates]) {
 }  // namespace
 
 bool parse_cpu_line(const char* text, size_t len, uint32_t out[kStates]) {
+    if (!text || len < 4) return false;
     const char* end = static_cast<const char*>(std::memchr(text, '\n', len));
     if (!end) end = text + len;
     if (end - text < 4 || std::memcmp(text, "cpu ", 4) != 0) return false;

@@ -27,13 +27,18 @@ class Vorpen : public xh::XvfbSuite {
         scratch = tmpl;
         std::string res = scratch + "/resources";
         std::ofstream(res) << "vorpen*LCD.font: 9x15\n";
+        // The X libraries keep allocations of their own past the context's
+        // end, such as Xmu's answers to our editres requests: not the
+        // program's leaks.
+        std::ofstream(scratch + "/lsan.supp")
+            << "leak:libXt.so\nleak:libXmu.so\nleak:libX11.so\nleak:libXaw.so\n";
         dpy = xvfb->dpy();
         font = std::make_unique<xh::CellFont>(dpy, "9x15");
         ASSERT_TRUE(font->ok());
         xh::AppOptions o;
         o.argv = args;
         o.display = xvfb->display();
-        o.env = {"XENVIRONMENT=" + res};
+        o.env = {"XENVIRONMENT=" + res, lsan()};
         ASSERT_TRUE(app.start(o));
         shell = xh::find_window(dpy, "Vorpen");
         ASSERT_NE(shell, 0u) << app.err();
@@ -49,8 +54,12 @@ class Vorpen : public xh::XvfbSuite {
         if (app.running()) app.kill(SIGTERM);
         if (!scratch.empty()) {
             unlink((scratch + "/resources").c_str());
+            unlink((scratch + "/lsan.supp").c_str());
             rmdir(scratch.c_str());
         }
+    }
+    std::string lsan() const {
+        return "LSAN_OPTIONS=print_suppressions=0:suppressions=" + scratch + "/lsan.supp";
     }
     Window window_of(const std::string& name) {
         auto w = xh::find_widget(tree, name);
@@ -199,7 +208,13 @@ TEST_F(Vorpen, ErrorRefusesKeysWithBell) {
 }
 
 TEST_F(Vorpen, UsageByteForByte) {
+    char tmpl[] = "/tmp/vorpen-e2e.XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    scratch = tmpl;
+    std::ofstream(scratch + "/resources");
+    std::ofstream(scratch + "/lsan.supp") << "leak:libXt.so\n";
     xh::AppOptions o;
+    o.env = {lsan()};
     o.argv = {"vorpen", "-x", "extra"};
     o.display = xvfb->display();
     ASSERT_TRUE(app.start(o));
