@@ -34,6 +34,14 @@ out=$("$nsrun" --dir "$top/empty" --dir /tmp -- sh -c "ls -A $top/empty; touch $
 check "an empty directory, and a private /tmp" "made" "$out"
 check "the private /tmp stayed private" "" "$(ls /tmp/nsrun-probe-$$ 2>/dev/null || true)"
 
+# An existing file, even on /proc, is covered by a plain bind; rewriting the
+# fixture in place shows through.
+echo "cpu  1 2 3 4" >"$t/stat"
+out=$("$nsrun" --bind "$t/stat" /proc/stat -- sh -c "cat /proc/stat; echo 'cpu  5 6 7 8' >$t/stat; cat /proc/stat")
+check "a bind over an existing /proc file, rewritten in place" "cpu  1 2 3 4
+cpu  5 6 7 8" "$out"
+check "the real /proc/stat is untouched" "cpu " "$(head -c 4 /proc/stat)"
+
 check "nothing leaked onto the real tree" "" "$(ls -d "$top" /etc/nsrun-probe-$$ 2>/dev/null || true)"
 check "no scratch directory left" "" "$(ls -A "$t/tmp")"
 code=0; "$nsrun" --bind "$t/missing" "$top/m" -- true 2>/dev/null || code=$?
