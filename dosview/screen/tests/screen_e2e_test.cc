@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "rgbgrab.h"
+#include "xinput.h"
+#include "xmotif.h"
+#include "xwin.h"
 #include "session.h"
 #include "xharness.h"
 
@@ -497,4 +500,78 @@ TEST(ScreenE2E, OneChangedGraphicsByteIsOnePutAndExposesRepaintThePicture) {
     XDestroyWindow(dpy, cover);
     XSync(dpy, False);
     EXPECT_TRUE(xh::eventually(5000, [&] { return s.grab().pixels == before.pixels; }));
+}
+
+namespace {
+
+// A mapped override-redirect window at the top: the posted menu.
+Window posted_menu(Display* dpy) {
+    Window root = DefaultRootWindow(dpy), parent, *kids = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(dpy, root, &root, &parent, &kids, &n)) {
+        for (unsigned i = 0; i < n; i++) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy, kids[i], &a) && a.override_redirect && a.map_state == IsViewable)
+                found = kids[i];
+        }
+        XFree(kids);
+    }
+    return found;
+}
+
+// The menu's entries (label, separator, buttons) from top to bottom.
+std::vector<xh::WindowNode> menu_entries(Display* dpy, Window menu) {
+    std::vector<xh::WindowNode> out;
+    for (const xh::WindowNode& n : xh::descendants(dpy, menu))
+        if (n.depth == 2) out.push_back(n);
+    return out;
+}
+
+}  // namespace
+
+TEST(ScreenE2E, HotKeyPopsTheMenuAtThePointerAndQuitAsksFirst) {
+    xh::tolerate_vanished_windows();  // Motif makes and drops windows as we look
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "cancel");
+        Session s;
+        ASSERT_TRUE(s.start("cga"));
+        Display* dpy = s.x.dpy();
+        xh::Input in(s.x.display());
+        ASSERT_TRUE(in.ok());
+        xh::Geometry g = xh::root_geometry(dpy, s.win);
+        in.move(g.x + 200, g.y + 150);
+        in.sync();
+        ASSERT_TRUE(in.chord("alt+d"));
+        Window menu = 0;
+        ASSERT_TRUE(xh::eventually(5000, [&] { return (menu = posted_menu(dpy)) != 0; }));
+        xh::Geometry mg = xh::root_geometry(dpy, menu);
+        EXPECT_EQ(mg.x, g.x + 160);
+        EXPECT_EQ(mg.y, g.y + 150 - 40 + 25);
+        // "Dos Menu", separator, zoom, focus, refresh, DOS colors, quit.
+        std::vector<xh::WindowNode> entries;
+        ASSERT_TRUE(xh::eventually(3000, [&] { return (entries = menu_entries(dpy, menu)).size() == 7; }))
+            << entries.size();
+        // "quit", chosen with the menu button (the release of another
+        // button takes the menu down): the confirmation.
+        in.click_at(entries.back().id, entries.back().geo.width / 2, entries.back().geo.height / 2, 3);
+        in.sync();
+        Window confirm = xh::find_window_named(dpy, "dosConfirm_popup", 5000);
+        ASSERT_NE(confirm, 0u);
+        ASSERT_TRUE(xh::wait_mapped(dpy, confirm));
+        if (!yes) {
+            // A click in the DOS window cancels it.
+            in.click_at(s.win, 300, 150);
+            EXPECT_TRUE(xh::eventually(5000, [&] { return s.count_in_log("In confirmEventHandle.") == 1; }));
+            EXPECT_TRUE(xh::eventually(5000, [&] { return !xh::root_geometry(dpy, confirm).viewable; }));
+            EXPECT_EQ(s.ask("text 0 0 07 still here"), "ok");
+            continue;
+        }
+        std::vector<xh::WindowNode> buttons;
+        for (const xh::WindowNode& n : xh::descendants(dpy, confirm))
+            if (n.depth == 2) buttons.push_back(n);
+        ASSERT_GE(buttons.size(), 3u);  // label, " Yes ", " No "
+        in.click_at(buttons[1].id, buttons[1].geo.width / 2, buttons[1].geo.height / 2);
+        EXPECT_EQ(s.ask("wait-exit 10").substr(0, 2), "ok");
+    }
 }
