@@ -209,13 +209,6 @@ static void check_exit_signal() {
     valoexit();
 }
 
-// The DOS menu's "refresh": redraw the whole screen from the next record.
-void refresh_func(Widget, XtPointer, XtPointer) {
-    if (dos_menu) XtUnmanageChild(dos_menu);
-    reader_state(dos_widget).force_update = 1;
-    screen_reader(screen_base);
-}
-
 static void unzoom_cleanup() {
     unzoom_pending = 0;
     TRACE(T_GENERAL, "UnzoomValoCleanup\n");

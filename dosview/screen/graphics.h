@@ -1,5 +1,6 @@
-// The graphics image of the DOS session. Not built yet: graphics.cc leaves
-// the window blank at its graphics size, so no stale text stays on it.
+// The graphics image of the DOS session on its window: CGA-class and
+// Hercules graphics drawn tile by tile (the tiles and conversion are
+// gx_image's).
 #pragma once
 
 #include <X11/Intrinsic.h>
@@ -8,3 +9,4 @@ void GX_init(unsigned char* base);
 void BG_process(unsigned dirty);
 void Scrn_put(Widget w, int x, int y, int width, int height);
 void SetCGAColors(Widget w);
+void choose_cga_colors(Widget w);

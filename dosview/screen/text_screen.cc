@@ -132,3 +132,10 @@ void show_no_graphics(const char* key) {
     move_to(s, row, col);
     run_flush(s);
 }
+
+// The DOS menu's "refresh": redraw the whole screen from the next record.
+void refresh_func(Widget, XtPointer, XtPointer) {
+    if (dos_menu) XtUnmanageChild(dos_menu);
+    reader_state(dos_widget).force_update = 1;
+    screen_reader(screen_base);
+}

@@ -1,6 +1,7 @@
 #include "updater.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "trace.h"
 
@@ -29,6 +30,14 @@ void put_cell(TextScreen& s, int row, int col, uint16_t cell) {
 const uint16_t* snap_row(const TextScreen& s, const Snapshot* snap, int row) {
     if (row < 0 || row >= s.rows || (row + 1) * s.columns > kMaxCells) return nullptr;
     return snap->cells + row * s.columns;
+}
+
+// Row nr of the new snapshot holds what row orow of the old one held. The
+// checksums only find candidates: two different rows can share one.
+bool same_row(const TextScreen& s, int nr, int orow) {
+    if (s.cur->sum[nr][0] != s.old->sum[orow][0] || s.cur->sum[nr][1] != s.old->sum[orow][1]) return false;
+    return std::memcmp(s.cur->cells + nr * s.columns, s.old->cells + orow * s.columns,
+                       static_cast<size_t>(s.columns) * sizeof(uint16_t)) == 0;
 }
 
 }  // namespace
@@ -62,7 +71,7 @@ void update_screen(TextScreen& s) {
 void find_scroll(TextScreen& s) {
     const auto* nw = s.cur->sum;
     const auto* od = s.old->sum;
-    auto differs = [&](int r) { return nw[r][0] != od[r][0] || nw[r][1] != od[r][1]; };
+    auto differs = [&](int r) { return !same_row(s, r, r); };
     int top = 0;
     while (top < s.rows && !differs(top)) top++;
     if (top == s.rows) return;
@@ -120,8 +129,7 @@ void scr_fix(TextScreen& s, int newrow, int oldrow, int count) {
     }
     for (int i = 0; i < count; i++) {
         int nr = newrow + i, orow = oldrow + i;
-        if (s.cur->sum[nr][0] == s.old->sum[orow][0] && s.cur->sum[nr][1] == s.old->sum[orow][1])
-            continue;
+        if (same_row(s, nr, orow)) continue;
         const uint16_t* nc = s.cur->cells + nr * s.columns;
         const uint16_t* oc = s.old->cells + orow * s.columns;
         int len = static_cast<int>(s.cur->len[nr]);

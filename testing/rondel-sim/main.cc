@@ -64,6 +64,11 @@ const char kHelp[] =
     "  scroll N                   scroll the text up N rows (down when negative)\n"
     "  sample                     draw a sample screen: colours, box lines and accented\n"
     "                             code-page letters (with --echo, the prompt goes below)\n"
+    "  gfx KIND [PAGE]            draw a graphics test pattern: cga320, cga640 or herc\n"
+    "                             (PAGE 0 or 1): pixel x,y has value (x / band + y / band)\n"
+    "                             modulo the values, with 4 bands of lines and 4 (cga320)\n"
+    "                             or 10 bands of columns; scan line 1 has the top value\n"
+    "  poke OFFSET HEXBYTES       write bytes at OFFSET (hex) of the screen segment\n"
     "  set FIELD VALUE            set a register: mode colsel seq1 grx_misc codepage start\n"
     "                             cursor_start cursor_end cursor_addr columns rows crtcN paletteN\n"
     "  reads short|fail N         make the next N record reads short or failing\n"
@@ -502,6 +507,20 @@ bool command(const std::string& line) {
         int below = draw_sample(v);
         if (sim.echo) echo_prompt_at(v, below);
         else set_cursor(v, below, 0);
+        answer("ok");
+    } else if (cmd == "gfx") {
+        std::string kind;
+        int page = 0;
+        in >> kind >> page;
+        if (!draw_graphics(v, kind, page)) return answer("error usage: gfx cga320|cga640|herc [PAGE]"), true;
+        answer("ok");
+    } else if (cmd == "poke") {
+        std::string off, hex;
+        if (!(in >> off >> hex) || hex.size() % 2) return answer("error usage: poke OFFSET HEXBYTES"), true;
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i < hex.size(); i += 2)
+            bytes.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+        if (!poke(v, std::strtoul(off.c_str(), nullptr, 16), bytes)) return answer("error outside the segment"), true;
         answer("ok");
     } else if (cmd == "set") {
         std::string field, value;

@@ -265,3 +265,49 @@ std::vector<std::string> text_rows(Video& v) {
     }
     return rows;
 }
+
+namespace {
+
+// Where pixel x of scan line y lives in graphics memory, and how many bits
+// a pixel has.
+struct GfxLayout {
+    size_t base;
+    int width, height, bits;
+    bool herc;
+};
+
+void put_pixel(Video& v, const GfxLayout& l, int x, int y, unsigned value) {
+    size_t line = l.herc ? (y & 3) * 0x2000u + (y / 4) * 90u : (y & 1) * 0x2000u + (y / 2) * 80u;
+    size_t bit = static_cast<size_t>(x) * l.bits;
+    uint8_t& b = v.mem[l.base + line + bit / 8];
+    int shift = static_cast<int>(8 - l.bits - bit % 8);
+    unsigned mask = ((1u << l.bits) - 1) << shift;
+    b = static_cast<uint8_t>((b & ~mask) | ((value << shift) & mask));
+}
+
+}  // namespace
+
+bool draw_graphics(Video& v, const std::string& kind, int page) {
+    GfxLayout l;
+    size_t cga_base = (v.adapter == SIM_EGA || v.adapter == SIM_VGA) ? 0x18000 : 0;
+    if (kind == "cga320") l = {cga_base, 320, 200, 2, false};
+    else if (kind == "cga640") l = {cga_base, 640, 200, 1, false};
+    else if (kind == "herc") l = {page ? 32768u : 0u, 720, 348, 1, true};
+    else return false;
+    if (l.base + (l.herc ? 32768 : 0x4000) > v.mem_size) return false;
+    // Vertical bands of every pixel value, moving one value down every
+    // band of lines, and scan line 1 in the last value: a line in the
+    // wrong bank or place shows.
+    int values = 1 << l.bits;
+    int bw = l.width / (l.bits == 2 ? 4 : 10), bh = l.height / 4;
+    for (int y = 0; y < l.height; y++)
+        for (int x = 0; x < l.width; x++)
+            put_pixel(v, l, x, y, y == 1 ? values - 1u : static_cast<unsigned>((x / bw + y / bh) % values));
+    return true;
+}
+
+bool poke(Video& v, size_t offset, const std::vector<uint8_t>& bytes) {
+    if (offset > v.mem_size || bytes.size() > v.mem_size - offset) return false;
+    std::copy(bytes.begin(), bytes.end(), v.mem + offset);
+    return true;
+}

@@ -55,3 +55,11 @@ size_t build_record(Video& v, uint8_t* out);
 bool set_field(Video& v, const std::string& field, long value);
 // The visible text as rows of characters, for `screen`.
 std::vector<std::string> text_rows(Video& v);
+// Draws a test pattern into graphics memory: kind cga320, cga640 or herc
+// (page 0 or 1). Pixel (x, y) has value (x / band width + y / band
+// height) modulo the number of values, with four bands of lines and four
+// (320-dot) or ten (others) bands of columns; scan line 1 has the highest
+// value throughout. False for an unknown kind or a segment too small.
+bool draw_graphics(Video& v, const std::string& kind, int page);
+// Writes bytes at an offset of the segment: false when they do not fit.
+bool poke(Video& v, size_t offset, const std::vector<uint8_t>& bytes);

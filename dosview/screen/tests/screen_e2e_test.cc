@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "rgbgrab.h"
+#include "xinput.h"
+#include "xmotif.h"
+#include "xwin.h"
 #include "session.h"
 #include "xharness.h"
 
@@ -405,3 +409,171 @@ TEST(ScreenE2E, NegativeGeometryPlacesTheWindowInTheCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulator's graphics test pattern (its `gfx` command), pixel by pixel.
+struct Pattern {
+    int width, height, bits;
+    unsigned value(int x, int y) const {
+        int values = 1 << bits;
+        if (y == 1) return static_cast<unsigned>(values - 1);
+        int bw = width / (bits == 2 ? 4 : 10), bh = height / 4;
+        return static_cast<unsigned>((x / bw + y / bh) % values);
+    }
+};
+
+// Pixels of the window that differ from the pattern in the given colours.
+int wrong_pixels(const xh::Image& img, const Pattern& p, const std::vector<uint32_t>& colours) {
+    if (img.width < p.width || img.height < p.height) return -1;
+    int wrong = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) wrong += img.at(x, y) != colours[p.value(x, y)];
+    return wrong;
+}
+
+}  // namespace
+
+TEST(ScreenE2E, GraphicsModesAreDrawnPixelForPixelAtDepths8And24) {
+    const uint32_t kLightCyan = 0x55FFFF, kLightMagenta = 0xFF55FF;
+    struct Case {
+        const char* adapter;
+        const char* screen;
+        std::vector<std::string> setup;
+        Pattern pattern;
+        std::vector<uint32_t> colours;  // empty: pixel values 0 and 1 of the window's colormap
+    } cases[] = {
+        {"cga", "1024x768x24", {"set colsel 0x30", "set mode 0x0a", "gfx cga320"}, {320, 200, 2},
+         {kBlack, kLightCyan, kLightMagenta, kWhite}},
+        {"cga", "1024x768x8", {"set colsel 0x30", "set mode 0x0a", "gfx cga320"}, {320, 200, 2},
+         {kBlack, kLightCyan, kLightMagenta, kWhite}},
+        {"cga", "1024x768x24", {"set mode 0x1a", "gfx cga640"}, {640, 200, 1}, {kBlack, kWhite}},
+        {"cga", "1024x768x8", {"set mode 0x1a", "gfx cga640"}, {640, 200, 1}, {}},
+        {"herc", "1024x768x24", {"set mode 0x02", "gfx herc 0"}, {720, 348, 1}, {kBlack, kWhite}},
+        {"herc", "1024x768x8", {"set mode 0x82", "gfx herc 1"}, {720, 348, 1}, {kBlack, kWhite}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.adapter) + " " + c.screen + " " + c.setup.back());
+        Session s;
+        ASSERT_TRUE(s.start(c.adapter, {}, c.screen));
+        for (const std::string& cmd : c.setup) ASSERT_EQ(s.ask(cmd), "ok");
+        ASSERT_EQ(s.ask("update wait"), "ok released");
+        std::vector<uint32_t> colours = c.colours;
+        if (colours.empty()) colours = {xh::pixel_rgb(s.x.dpy(), s.win, 0), xh::pixel_rgb(s.x.dpy(), s.win, 1)};
+        EXPECT_TRUE(xh::eventually(5000, [&] { return wrong_pixels(xh::grab_rgb(s.x.dpy(), s.win), c.pattern, colours) == 0; }))
+            << wrong_pixels(xh::grab_rgb(s.x.dpy(), s.win), c.pattern, colours) << " pixels wrong";
+    }
+}
+
+TEST(ScreenE2E, OneChangedGraphicsByteIsOnePutAndExposesRepaintThePicture) {
+    Session s;
+    ASSERT_TRUE(s.start("cga"));
+    const Pattern p = {320, 200, 2};
+    const std::vector<uint32_t> colours = {kBlack, 0x00AA00, kRed, kBrown};
+    for (const char* cmd : {"set colsel 0", "set mode 0x0a", "gfx cga320"}) ASSERT_EQ(s.ask(cmd), "ok");
+    ASSERT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(xh::eventually(5000, [&] { return wrong_pixels(s.grab(), p, colours) == 0; }));
+    int puts = s.count_in_log("Scrn_put:");
+    // Scan line 151 (odd bank), pixels 100-103 all in value 3.
+    char cmd[64];
+    std::snprintf(cmd, sizeof cmd, "poke %x ff", 0x2000 + 75 * 80 + 25);
+    ASSERT_EQ(s.ask(cmd), "ok");
+    ASSERT_EQ(s.ask("update wait"), "ok released");
+    ASSERT_TRUE(xh::eventually(5000, [&] { return s.grab().at(101, 151) == kBrown; }));
+    EXPECT_EQ(s.count_in_log("Scrn_put:") - puts, 1);
+    EXPECT_EQ(s.count_in_log("Scrn_put:  x=192 y=150 width=32 height=10"), 1);
+    xh::Image before = s.grab();
+
+    // A window laid over it and taken away again: the picture comes back.
+    Display* dpy = s.x.dpy();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, s.win, &a));
+    Window root_child;
+    int rx, ry;
+    XTranslateCoordinates(dpy, s.win, a.root, 0, 0, &rx, &ry, &root_child);
+    XSetWindowAttributes sa = {};
+    sa.override_redirect = True;
+    sa.background_pixel = WhitePixel(dpy, DefaultScreen(dpy));
+    Window cover = XCreateWindow(dpy, a.root, rx, ry, 320, 200, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel, &sa);
+    XMapRaised(dpy, cover);
+    XSync(dpy, False);
+    ASSERT_TRUE(xh::wait_mapped(dpy, cover));
+    XDestroyWindow(dpy, cover);
+    XSync(dpy, False);
+    EXPECT_TRUE(xh::eventually(5000, [&] { return s.grab().pixels == before.pixels; }));
+}
+
+namespace {
+
+// A mapped override-redirect window at the top: the posted menu.
+Window posted_menu(Display* dpy) {
+    Window root = DefaultRootWindow(dpy), parent, *kids = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(dpy, root, &root, &parent, &kids, &n)) {
+        for (unsigned i = 0; i < n; i++) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(dpy, kids[i], &a) && a.override_redirect && a.map_state == IsViewable)
+                found = kids[i];
+        }
+        XFree(kids);
+    }
+    return found;
+}
+
+// The menu's entries (label, separator, buttons) from top to bottom.
+std::vector<xh::WindowNode> menu_entries(Display* dpy, Window menu) {
+    std::vector<xh::WindowNode> out;
+    for (const xh::WindowNode& n : xh::descendants(dpy, menu))
+        if (n.depth == 2) out.push_back(n);
+    return out;
+}
+
+}  // namespace
+
+TEST(ScreenE2E, HotKeyPopsTheMenuAtThePointerAndQuitAsksFirst) {
+    xh::tolerate_vanished_windows();  // Motif makes and drops windows as we look
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "cancel");
+        Session s;
+        ASSERT_TRUE(s.start("cga"));
+        Display* dpy = s.x.dpy();
+        xh::Input in(s.x.display());
+        ASSERT_TRUE(in.ok());
+        xh::Geometry g = xh::root_geometry(dpy, s.win);
+        in.move(g.x + 200, g.y + 150);
+        in.sync();
+        ASSERT_TRUE(in.chord("alt+d"));
+        Window menu = 0;
+        ASSERT_TRUE(xh::eventually(5000, [&] { return (menu = posted_menu(dpy)) != 0; }));
+        xh::Geometry mg = xh::root_geometry(dpy, menu);
+        EXPECT_EQ(mg.x, g.x + 160);
+        EXPECT_EQ(mg.y, g.y + 150 - 40 + 25);
+        // "Dos Menu", separator, zoom, focus, refresh, DOS colors, quit.
+        std::vector<xh::WindowNode> entries;
+        ASSERT_TRUE(xh::eventually(3000, [&] { return (entries = menu_entries(dpy, menu)).size() == 7; }))
+            << entries.size();
+        // "quit", chosen with the menu button (the release of another
+        // button takes the menu down): the confirmation.
+        in.click_at(entries.back().id, entries.back().geo.width / 2, entries.back().geo.height / 2, 3);
+        in.sync();
+        Window confirm = xh::find_window_named(dpy, "dosConfirm_popup", 5000);
+        ASSERT_NE(confirm, 0u);
+        ASSERT_TRUE(xh::wait_mapped(dpy, confirm));
+        if (!yes) {
+            // A click in the DOS window cancels it.
+            in.click_at(s.win, 300, 150);
+            EXPECT_TRUE(xh::eventually(5000, [&] { return s.count_in_log("In confirmEventHandle.") == 1; }));
+            EXPECT_TRUE(xh::eventually(5000, [&] { return !xh::root_geometry(dpy, confirm).viewable; }));
+            EXPECT_EQ(s.ask("text 0 0 07 still here"), "ok");
+            continue;
+        }
+        std::vector<xh::WindowNode> buttons;
+        for (const xh::WindowNode& n : xh::descendants(dpy, confirm))
+            if (n.depth == 2) buttons.push_back(n);
+        ASSERT_GE(buttons.size(), 3u);  // label, " Yes ", " No "
+        in.click_at(buttons[1].id, buttons[1].geo.width / 2, buttons[1].geo.height / 2);
+        EXPECT_EQ(s.ask("wait-exit 10").substr(0, 2), "ok");
+    }
+}

@@ -380,3 +380,31 @@ TEST(Updater, MatchCountNeverCountsTheLastWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A changed row whose checksum equals the old one (collisions happen: a
+// few in a million random rows), forced here by giving it the old sum.
+TEST(Updater, RowsWithCollidingChecksumsAreComparedCellByCell) {
+    struct {
+        int row;      // where the changed row lies
+        bool lines;   // the other rows hold distinct text (a scroll is looked for)
+    } cases[] = {{0, false}, {12, true}, {24, false}, {3, true}};
+    for (const auto& c : cases) {
+        Rig r;
+        if (c.lines) r.lines(0);
+        r.put(c.row, 0, 0x07, "abcd");
+        r.update();
+        r.put(c.row, 0, 0x07, "cdab");
+        r.s->columns = r.columns;
+        take_snapshot(*r.s, r.vm.data(), r.vm.size(), 0);
+        std::memcpy(r.s->cur->sum[c.row], r.s->old->sum[c.row], sizeof r.s->cur->sum[c.row]);
+        update_screen(*r.s);
+        adjust_cursor(*r.s, 0, 0);
+        run_flush(*r.s);
+        r.expect_window_is_screen();
+        EXPECT_EQ(r.w.shown(c.row, 0), WindowModel::look('c', 0x07)) << c.row;
+    }
+}
+
+}  // namespace

@@ -143,3 +143,33 @@ TEST(SimScroll, RowsMoveTheSameWhereverTheScreenLies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimGraphics, PatternsLandInTheirBanksAndPages) {
+    struct Case {
+        int adapter;
+        const char* kind;
+        int page;
+        size_t offset;  // a byte of scan line 1, all top value
+        uint8_t want;
+    } cases[] = {
+        {SIM_CGA, "cga320", 0, 0x2000, 0xff},  {SIM_CGA, "cga640", 0, 0x2000 + 79, 0xff},
+        {SIM_VGA, "cga320", 0, 0x1a000, 0xff}, {SIM_HERC, "herc", 0, 0x2000 + 89, 0xff},
+        {SIM_HERC, "herc", 1, 0xa000, 0xff},   {SIM_CGA, "cga320", 0, 0, 0x00},  // line 0 starts at value 0
+    };
+    for (const Case& c : cases) {
+        Screen s(c.adapter);
+        ASSERT_TRUE(draw_graphics(s.v, c.kind, c.page)) << c.kind;
+        EXPECT_EQ(s.mem[c.offset], c.want) << c.kind << " " << std::hex << c.offset;
+    }
+    Screen mono(SIM_MONO);
+    EXPECT_FALSE(draw_graphics(mono.v, "herc", 0));  // larger than the segment
+    EXPECT_FALSE(draw_graphics(mono.v, "ega", 0));
+    EXPECT_TRUE(poke(mono.v, 0xffe, {1, 2}));
+    EXPECT_EQ(mono.mem[0xfff], 2);
+    EXPECT_FALSE(poke(mono.v, 0xfff, {1, 2}));
+    EXPECT_FALSE(poke(mono.v, ~size_t{0}, {1}));
+}
+
+}  // namespace
