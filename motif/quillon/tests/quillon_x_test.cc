@@ -1,6 +1,7 @@
 // quillon end to end: the form filled in from outside, the recorder standing
 // at /bin/mail and a private /tmp, both through nsrun.
 #include <dirent.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -70,11 +71,13 @@ class Quillon : public xh::XvfbSuite {
         xh::run({"rm", "-rf", base_});
     }
 
-    bool start(const std::vector<std::string>& args, const std::string& mailer = "recorder",
+    // `mailer`: what stands at /bin/mail (default the recorder).
+    bool start(const std::vector<std::string>& args, std::string mailer = "",
                const std::string& rc = "0") {
+        if (mailer.empty()) mailer = kFakes + "/recorder";
         xh::AppOptions o;
         o.argv = {std::string(SUITE_SOURCE_DIR) + "/testing/nsrun/nsrun", "--bind",
-                  kFakes + "/" + mailer, "/bin/mail", "--bind", tmp_, "/tmp", "--",
+                  mailer, "/bin/mail", "--bind", tmp_, "/tmp", "--",
                   std::string(SUITE_BIN_DIR) + "/quillon"};
         o.argv.insert(o.argv.end(), args.begin(), args.end());
         o.display = xvfb->display();
@@ -168,14 +171,10 @@ class Quillon : public xh::XvfbSuite {
         Window d = xh::find_window_named(dpy, "Send this message?");
         ASSERT_NE(d, 0u);
         ASSERT_TRUE(xh::wait_mapped(dpy, d));
-        std::vector<xh::WindowNode> kids = at_depth(dpy, d, 2), buttons;
-        int bottom = 0;
-        for (auto& k : kids)
-            if (k.geo.height > 15) bottom = std::max(bottom, k.geo.y);
-        for (auto& k : kids)
-            if (k.geo.y == bottom) buttons.push_back(k);
-        ASSERT_EQ(buttons.size(), 2u);
-        in_->click_at(buttons[which].id, 10, 8);
+        // The buttons are gadgets: OK at the bottom left, Cancel at the
+        // bottom right of the dialog.
+        xh::Geometry g = xh::root_geometry(dpy, d);
+        in_->click_at(d, which == 0 ? 40 : g.width - 45, g.height - 33);
         in_->sync();
     }
 
@@ -224,6 +223,78 @@ TEST_F(Quillon, NoVerifyMailsAtOnceAndClears) {
     file_item(0);
     ASSERT_TRUE(wait_rec(2)) << app_->err();
     EXPECT_EQ(rec(2), "mail\n\nTo: \nSubject: ***** Message *****\n\n====\n====\n\n");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::string me() {
+    struct passwd* pw = getpwuid(getuid());
+    return pw ? pw->pw_name : "";
+}
+
+TEST_F(Quillon, BccAddsTheLoginName) {
+    ASSERT_TRUE(start({"-noverify", "-bcc", "-xrm", "*msgwidth: 9"}));
+    fill("bob");
+    file_item(0);
+    ASSERT_TRUE(wait_rec(1)) << app_->err();
+    EXPECT_EQ(rec(1), "mail\nbob\n" + me() + "\n" + kFullMessage);
+}
+
+TEST_F(Quillon, ValidAsksFirstCancelSendsNothingOkSends) {
+    ASSERT_TRUE(start({"-xrm", "*msgwidth: 9"}));
+    fill("bob");
+    file_item(0);
+    answer_valid(1);
+    // Nothing is mailed and the form keeps its text; its file is gone.
+    EXPECT_TRUE(xh::eventually(5000, [&] { return leftovers().empty(); }));
+    bool ok = false;
+    EXPECT_EQ(xh::motif_text(*in_, xvfb->dpy(), form_parts().fields[0], 10, 8, &ok), "bob");
+    EXPECT_TRUE(files_in(rec_).empty());
+    file_item(0);
+    answer_valid(0);
+    ASSERT_TRUE(wait_rec(1)) << app_->err();
+    EXPECT_EQ(rec(1), std::string("mail\nbob\n") + kFullMessage);
+    EXPECT_TRUE(files_in(rec_) == std::vector<std::string>{"mail.1"});
+}
+
+TEST_F(Quillon, MailerFailuresAreReported) {
+    ASSERT_TRUE(start({"-noverify"}, "", "1"));
+    fill("bob");
+    file_item(0);
+    ASSERT_TRUE(wait_rec(1));
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        return app_->err().find("mail exited with status 1\n") != std::string::npos;
+    })) << app_->err();
+}
+
+TEST_F(Quillon, MissingMailerKeepsTheForm) {
+    // A file that cannot be run stands at /bin/mail.
+    std::string dud = base_ + "/dud";
+    FILE* f = fopen(dud.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    ASSERT_TRUE(start({"-noverify"}, dud));
+    fill("bob");
+    file_item(0);
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        return app_->err().find("big trouble!!\n") != std::string::npos;
+    })) << app_->err();
+    bool ok = false;
+    EXPECT_EQ(xh::motif_text(*in_, xvfb->dpy(), form_parts().fields[0], 10, 8, &ok), "bob");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(Quillon, RecipientsThatLookLikeOptionsAreRefused) {
+    ASSERT_TRUE(start({"-noverify"}));
+    fill("-oi");
+    file_item(0);
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        return app_->err().find("recipient may not begin with \"-\"") != std::string::npos;
+    })) << app_->err();
+    EXPECT_TRUE(files_in(rec_).empty());
     EXPECT_TRUE(leftovers().empty());
 }
 
