@@ -67,7 +67,7 @@ class Brantel : public xh::XvfbSuite {
         chmod(path(name).c_str(), mode);
     }
 
-    // Opens menu `x` (File at 20, Edit at 60) and picks item `n`.
+    // Opens menu `x` (File at 20, Edit at 64) and picks item `n`.
     void menu_item(int x, int n) {
         Display* dpy = xvfb->dpy();
         in_->click_at(top_, x, 14);
@@ -205,6 +205,56 @@ TEST_F(Brantel, WindowManagerCloseWithChangesAsks) {
     xh::send_wm_delete(xvfb->dpy(), top_);
     EXPECT_NE(dialog("exit warning_popup"), 0u);
     EXPECT_TRUE(app_->running());
+}
+
+}  // namespace
+
+namespace {
+
+class BrantelEdit : public Brantel {
+  protected:
+    // Opens "f.txt" holding `bytes` through New and selects its first word.
+    void open_and_select_first_word(const std::string& bytes) {
+        ASSERT_TRUE(start());
+        put("f.txt", bytes);
+        menu_item(20, 1);
+        answer_prompt("new file dialog_popup", "f.txt");
+        // Selected from the keyboard, until the loaded text owns PRIMARY
+        // with the word: each round starts again from the text's start.
+        in_->click_at(text_window(), 200, 200);
+        ASSERT_TRUE(xh::eventually(8000, [&] {
+            in_->chord("ctrl+Home");
+            for (int i = 0; i < 3; ++i) in_->chord("shift+Right");
+            in_->sync();
+            bool ok = false;
+            return xh::read_selection(xvfb->dpy(), "PRIMARY", "STRING", &ok, 500) == "abc";
+        }));
+    }
+    void save_and_expect(const std::string& bytes) {
+        menu_item(20, 3);
+        EXPECT_TRUE(xh::eventually(5000, [&] { return xh::slurp(path("f.txt")) == bytes; }))
+            << xh::slurp(path("f.txt")) << app_->err();
+    }
+};
+
+TEST_F(BrantelEdit, ClearDeletesTheSelection) {
+    open_and_select_first_word("abc def\n");
+    menu_item(64, 3);
+    save_and_expect(" def\n\0"s);
+}
+
+TEST_F(BrantelEdit, CopyThenShiftInsertPastesOnceAtTheCursor) {
+    open_and_select_first_word("abc def\n");
+    in_->chord("ctrl+Insert");
+    std::string clip;
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        clip = xh::read_selection(xvfb->dpy(), "CLIPBOARD");
+        return !clip.empty();
+    }));
+    EXPECT_EQ(std::string(clip.c_str()), "abc");
+    in_->chord("ctrl+End");
+    in_->chord("shift+Insert");
+    save_and_expect("abc def\nabc\0"s);
 }
 
 }  // namespace
