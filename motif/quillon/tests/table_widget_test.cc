@@ -8,6 +8,7 @@
 #include <X11/StringDefs.h>
 
 #include <string>
+#include <vector>
 
 #include "Table.h"
 #include "xvfb_suite.h"
@@ -254,6 +255,52 @@ TEST_F(TableTest, TwoTablesFromOneStringDestroyCleanly) {
     XtDestroyWidget(t2);
     flush();
     XrmPutStringResource(&db, "TableTest*table.layout", "");
+}
+
+std::vector<std::string> warnings;
+void keep_warning(String name, String, String, String text, String* params, Cardinal* n) {
+    std::string w = std::string(name) + ": " + text;
+    for (Cardinal i = 0; params && i < *n; ++i) w += std::string(" [") + params[i] + "]";
+    warnings.push_back(w);
+}
+
+TEST_F(TableTest, MalformedEntryWarnsAndIsKept) {
+    XtErrorMsgHandler old = XtAppSetWarningMsgHandler(app, keep_warning);
+    warnings.clear();
+    Widget t = make_table_with("a 1 0 l junk; b 0 0");
+    XtAppSetWarningMsgHandler(app, old);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("a 1 0 l junk"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("layout component: name [col] [row] [h_span] [v_span] [lrtbwhWH]"),
+              std::string::npos)
+        << warnings[0];
+    Widget a = child(t, "a", 10, 10);
+    int col = -1, o = -1;
+    ASSERT_TRUE(TblFindChild(a, &col, nullptr, nullptr, nullptr, &o));
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(o, 1);
+}
+
+TEST_F(TableTest, ChildGrowingAsksAgainAndGetsItsCell) {
+    Widget t = make_table_with("a 0 0; b 1 0");
+    Widget a = child(t, "a", 20, 10), b = child(t, "b", 20, 10);
+    XtManageChild(t);
+    XtRealizeWidget(shell);
+    flush();
+    XtVaSetValues(a, "prefWidth", 50, nullptr);
+    XtWidgetGeometry req{};
+    req.request_mode = CWWidth;
+    req.width = 50;
+    // The toolkit reports the manager's Done as Yes.
+    EXPECT_EQ(XtMakeGeometryRequest(a, &req, nullptr), XtGeometryYes);
+    flush();
+    EXPECT_EQ(geo(a).w, 50);
+    EXPECT_EQ(geo(b).x, 50);
+    req.request_mode = CWWidth | CWX;
+    req.x = 5;
+    XtWidgetGeometry reply{};
+    EXPECT_EQ(XtMakeGeometryRequest(a, &req, &reply), XtGeometryAlmost);
+    EXPECT_EQ(reply.request_mode, XtGeometryMask(CWWidth));
 }
 
 }  // namespace
