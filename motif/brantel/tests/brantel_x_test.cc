@@ -195,6 +195,20 @@ TEST_F(Brantel, InnerZeroByteOpensReadOnly) {
     EXPECT_EQ(xh::slurp(path("z.bin")), "ab\0cd\0"s);
 }
 
+TEST_F(Brantel, OpenWithChangesAsksFirst) {
+    ASSERT_TRUE(start());
+    put("f.txt", "x\n");
+    menu_item(20, 1);
+    answer_prompt("new file dialog_popup", "f.txt");
+    in_->click_at(text_window(), 200, 200);
+    in_->type("y");
+    menu_item(20, 0);
+    Window d = dialog("save_warning_popup");
+    ASSERT_NE(d, 0u);
+    // Nothing is written until the question is answered.
+    EXPECT_EQ(xh::slurp(path("f.txt")), "x\n");
+}
+
 TEST_F(Brantel, WindowManagerCloseWithChangesAsks) {
     ASSERT_TRUE(start());
     put("f.txt", "x\n");
