@@ -93,6 +93,8 @@ void create_properties(ClockContext* ctx, int key) {
     ClockSettings& s = ctx->settings;
     s.frame = xv_frame_create(FRAME_CMD, nullptr, 0, 0);
     frame_set_label(s.frame, "Clock Properties");
+    // The toolkit's -geometry reaches every shell of the application.
+    xv_set_xy(s.frame, 0, 0);
     xv_set_help_data(s.frame, "clock:PropertyFrame");
     // A window-manager close hides the window, which is made only once.
     notify_interpose_destroy_func(s.frame, [](Xv_object f, Destroy_status st) {
