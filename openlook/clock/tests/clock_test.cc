@@ -17,14 +17,26 @@
 #include "xmotif.h"
 #include "xwin.h"
 
+#include <X11/Xatom.h>
+
 namespace {
 
 class ClockRun {
   public:
     // `clockrc` null: no file. `when`: a faketime start that moves on.
     bool start(const char* clockrc, const std::string& when, const std::vector<std::string>& args = {},
-               const std::string& screen = "640x480x24") {
+               const std::string& screen = "640x480x24", bool with_wm = false) {
         if (!server.start({}, screen)) return false;
+        char tmpl0[] = "/tmp/clock-wm.XXXXXX";
+        if (with_wm && !mkdtemp(tmpl0)) return false;
+        wmdir = with_wm ? tmpl0 : "";
+        if (with_wm) {
+            // twm would otherwise wait, with the server grabbed, for a click to place the frame.
+            std::string rc = std::string(tmpl0) + ".twmrc";
+            std::ofstream(rc) << "RandomPlacement\nUsePPosition \"on\"\n";
+            twmrc = rc;
+            if (!wm.spawn({"twm", "-display", server.display(), "-f", rc}, {}, false, "/dev/null")) return false;
+        }
         char tmpl[] = "/tmp/clock-home.XXXXXX";
         if (!mkdtemp(tmpl)) return false;
         home = tmpl;
@@ -43,6 +55,7 @@ class ClockRun {
     }
     ~ClockRun() {
         if (!home.empty()) xh::run({"rm", "-rf", home, mounts});
+        if (!wmdir.empty()) xh::run({"rm", "-rf", wmdir, twmrc});
     }
     Display* dpy() { return server.dpy(); }
     // The deepest descendant of the frame: the canvas.
@@ -56,8 +69,9 @@ class ClockRun {
     std::string clockrc() { return xh::slurp(home + "/.clockrc"); }
 
     xh::Xvfb server;
+    xh::Child wm;
     xh::App app;
-    std::string home, mounts;
+    std::string home, mounts, wmdir, twmrc;
 };
 
 // A d x e reference cell drawn with plain Xlib from the segment table.
@@ -371,4 +385,49 @@ TEST(ClockStart, SizeOptionAndWindowManagerClose) {
     })) << "an analog height below 90 becomes 35";
     xh::send_wm_delete(c.dpy(), frame);
     EXPECT_EQ(c.app.wait(5000), 0);
+}
+
+// Iconified under a window manager, the icon keeps the time with its
+// second hand; opened again, the canvas is drawn at once.
+TEST(ClockIcon, IconTicksAndOpeningRedraws) {
+    ClockRun c;
+    ASSERT_TRUE(c.start("1 1 0", "2026-03-07 04:20:05", {}, "640x480x24", true));
+    xh::tolerate_vanished_windows();
+    Window client = xh::find_client(c.dpy(), "XView");
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(xh::eventually(10000, [&] { return xh::get_property(c.dpy(), client, "WM_STATE").longs().size() == 2; }))
+        << "twm manages the frame";
+    Window cv = c.canvas(client);
+    Hands big = hands_for(150, 4, 20);
+    ASSERT_TRUE(xh::eventually(5000, [&] { return xh::grab_rgb(c.dpy(), cv).at(big.minute[0].x, big.minute[0].y) == 0; }));
+    XWMHints* hints = XGetWMHints(c.dpy(), client);
+    ASSERT_TRUE(hints && (hints->flags & IconWindowHint));
+    Window icon = hints->icon_window;
+    XFree(hints);
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = client;
+    e.xclient.message_type = XInternAtom(c.dpy(), "WM_CHANGE_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = IconicState;
+    XSendEvent(c.dpy(), DefaultRootWindow(c.dpy()), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(c.dpy());
+    ASSERT_TRUE(xh::wait_mapped(c.dpy(), icon));
+    Hands small = hands_for(64, 4, 20);
+    xh::Image first;
+    ASSERT_TRUE(xh::eventually(5000, [&] {
+        first = xh::grab_rgb(c.dpy(), icon);
+        return first.width == 64 && first.at(small.minute[0].x, small.minute[0].y) == 0 &&
+               first.at(small.hour[0].x, small.hour[0].y) == 0;
+    })) << "the icon shows the hands";
+    EXPECT_TRUE(xh::eventually(4000, [&] { return xh::grab_rgb(c.dpy(), icon).pixels != first.pixels; }))
+        << "the second hand moves on the icon";
+    XMapWindow(c.dpy(), client);
+    XFlush(c.dpy());
+    ASSERT_TRUE(xh::wait_mapped(c.dpy(), cv));
+    EXPECT_TRUE(xh::eventually(3000, [&] {
+        xh::Image img = xh::grab_rgb(c.dpy(), cv);
+        return img.width == 150 && img.at(big.minute[0].x, big.minute[0].y) == 0 &&
+               img.at(big.hour[0].x, big.hour[0].y) == 0;
+    })) << "the canvas is drawn again";
 }
