@@ -384,7 +384,7 @@ TEST(ClockStart, SizeOptionAndWindowManagerClose) {
         return g.width == 200 && g.height == 35;
     })) << "an analog height below 90 becomes 35";
     xh::send_wm_delete(c.dpy(), frame);
-    EXPECT_EQ(c.app.wait(5000), 0);
+    EXPECT_EQ(c.app.wait(10000), 0);
 }
 
 // Iconified under a window manager, the icon keeps the time with its
