@@ -23,7 +23,8 @@ namespace {
 
 class ClockRun {
   public:
-    // `clockrc` null: no file. `when`: a faketime start that moves on.
+    // `clockrc` null: no file. `when`: a faketime start that moves on, or
+    // empty for the real time.
     bool start(const char* clockrc, const std::string& when, const std::vector<std::string>& args = {},
                const std::string& screen = "640x480x24", bool with_wm = false) {
         if (!server.start({}, screen)) return false;
@@ -49,8 +50,9 @@ class ClockRun {
         o.argv.insert(o.argv.end(), args.begin(), args.end());
         o.display = server.display();
         o.mounts_file = mounts;
-        o.faketime = "@" + when;
-        o.env = {"ASAN_OPTIONS=verify_asan_link_order=0"};
+        if (!when.empty()) o.faketime = "@" + when;
+        // Monotonic time stays real: faked, it upsets futex waits (aborts).
+        o.env = {"ASAN_OPTIONS=verify_asan_link_order=0", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
         return app.start(o);
     }
     ~ClockRun() {
@@ -58,6 +60,12 @@ class ClockRun {
         if (!wmdir.empty()) xh::run({"rm", "-rf", wmdir, twmrc});
     }
     Display* dpy() { return server.dpy(); }
+    // The clock's frame; without one, what the clock said.
+    Window frame() {
+        Window w = xh::find_window(dpy(), "XView");
+        if (!w) ADD_FAILURE() << "no frame; the clock said: " << app.err();
+        return w;
+    }
     // The deepest descendant of the frame: the canvas.
     Window canvas(Window frame) {
         Window best = frame;
@@ -130,7 +138,7 @@ class ClockDigital : public ::testing::TestWithParam<std::string> {};
 TEST_P(ClockDigital, CellsSecondsAndDateLabel) {
     ClockRun c;
     ASSERT_TRUE(c.start("0 1 1", "2026-03-07 13:45:10", {}, GetParam()));
-    Window frame = xh::find_window(c.dpy(), "XView");
+    Window frame = c.frame();
     ASSERT_TRUE(frame);
     EXPECT_TRUE(xh::eventually(5000, [&] { return xh::wm_name(c.dpy(), frame) == "Mar 7"; }))
         << xh::wm_name(c.dpy(), frame);
@@ -159,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, ClockDigital, ::testing::Values("640x480x24", "
 TEST(ClockTimer, MinuteBoundaryRedraws) {
     ClockRun c;
     ASSERT_TRUE(c.start("0 0 0", "2026-03-07 00:05:57"));
-    Window frame = xh::find_window(c.dpy(), "XView");
+    Window frame = c.frame();
     Window cv = c.canvas(frame);
     DigitGeometry g = digit_layout(145, 70, true);
     xh::Image img;
@@ -181,7 +189,7 @@ TEST(ClockTimer, MinuteBoundaryRedraws) {
 TEST(ClockAnalog, HandsPointWhereTheTableSays) {
     ClockRun c;
     ASSERT_TRUE(c.start(nullptr, "2026-03-07 03:00:05"));
-    Window frame = xh::find_window(c.dpy(), "XView");
+    Window frame = c.frame();
     Window cv = c.canvas(frame);
     EXPECT_EQ(xh::root_geometry(c.dpy(), cv).width, 150);
     EXPECT_EQ(xh::root_geometry(c.dpy(), cv).height, 150);
@@ -222,7 +230,7 @@ xh::Image without_second_hand(Display* dpy, const xh::Image& img, int second, ui
 TEST(ClockAnalog, ErasingTheSecondHandRestoresTheFace) {
     ClockRun c;
     ASSERT_TRUE(c.start("1 1 0", "2026-03-07 10:10:05"));
-    Window frame = xh::find_window(c.dpy(), "XView");
+    Window frame = c.frame();
     Window cv = c.canvas(frame);
     xh::Image first, second;
     Hands h = hands_for(150, 10, 10);
@@ -327,7 +335,7 @@ TEST(ClockProperties, MenuOpensOneWindowAndDefaultsWrites) {
     ClockRun c;
     // Away from the properties window at (0, 0).
     ASSERT_TRUE(c.start("0 1 1", "2026-03-07 09:15:10", {"-geometry", "150x70+300+200"}));
-    Window frame = xh::find_window(c.dpy(), "XView");
+    Window frame = c.frame();
     Window cv = c.canvas(frame);
     xh::Input in(c.server.display());
     ASSERT_EQ(xh::root_geometry(c.dpy(), cv).width, 150);
@@ -375,8 +383,9 @@ TEST(ClockStart, NoPasswordEntry) {
 
 TEST(ClockStart, SizeOptionAndWindowManagerClose) {
     ClockRun c;
-    ASSERT_TRUE(c.start(nullptr, "2026-03-07 08:00:00", {"-Ws", "200", "80"}));
-    Window frame = xh::find_window(c.dpy(), "XView");
+    // The real time: the exit status is the clock's own, not faketime's.
+    ASSERT_TRUE(c.start(nullptr, "", {"-Ws", "200", "80"}));
+    Window frame = c.frame();
     ASSERT_TRUE(frame);
     Window cv = c.canvas(frame);
     EXPECT_TRUE(xh::eventually(3000, [&] {
@@ -384,7 +393,7 @@ TEST(ClockStart, SizeOptionAndWindowManagerClose) {
         return g.width == 200 && g.height == 35;
     })) << "an analog height below 90 becomes 35";
     xh::send_wm_delete(c.dpy(), frame);
-    EXPECT_EQ(c.app.wait(10000), 0);
+    EXPECT_EQ(c.app.wait(10000), 0) << c.app.err();
 }
 
 // Iconified under a window manager, the icon keeps the time with its
