@@ -40,7 +40,15 @@ TEST_F(Objects, WindowManagerCloseChecksThenDestroysAndTheFramesLoopReturns) {
 
 TEST_F(Objects, IconifyClosesDeiconifyOpensAndTheIconRepaints) {
     xh::Child twm;
-    ASSERT_TRUE(twm.spawn({"twm", "-display", server->display()}, {}, false, "/dev/null"));
+    // Without RandomPlacement twm may wait, the server grabbed, for a click
+    // that places the frame.
+    char rc[] = "/tmp/xview-twmrc.XXXXXX";
+    int fd = mkstemp(rc);
+    ASSERT_GE(fd, 0);
+    const char kRc[] = "RandomPlacement\nUsePPosition \"on\"\n";
+    ASSERT_EQ(write(fd, kRc, sizeof kRc - 1), static_cast<ssize_t>(sizeof kRc - 1));
+    close(fd);
+    ASSERT_TRUE(twm.spawn({"twm", "-display", server->display(), "-f", rc}, {}, false, "/dev/null"));
     Frame f = xv_frame_create(FRAME_BASE, nullptr);
     xv_set_size(f, 80, 60);
     Icon icon = xv_icon_create(xv_nth_screen(nullptr, 0));
@@ -51,9 +59,11 @@ TEST_F(Objects, IconifyClosesDeiconifyOpensAndTheIconRepaints) {
     notify_interpose_event_func(icon, [&](Xv_object, const XvEvent&) { icon_paints++; });
     xv_set_show(f, true);
     Window shell = xv_xid(f);
-    ASSERT_TRUE(pump([&] {
+    bool managed = pump([&] {
         return xh::get_property(outside(), shell, "WM_STATE").longs().size() == 2;
-    }, 10000)) << "twm manages the frame";
+    }, 10000);
+    unlink(rc);
+    ASSERT_TRUE(managed) << "twm manages the frame";
     // Iconify as a client asks for it.
     xh::send_client_message(outside(), shell, "WM_CHANGE_STATE", {IconicState});
     XEvent e = {};
