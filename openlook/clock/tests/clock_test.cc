@@ -440,3 +440,26 @@ TEST(ClockIcon, IconTicksAndOpeningRedraws) {
                img.at(big.hour[0].x, big.hour[0].y) == 0;
     })) << "the canvas is drawn again";
 }
+
+// A ".clockrc" that cannot be written is left alone, without a word.
+TEST(ClockProperties, UnwritableClockrcIsSilentlySkipped) {
+    ClockRun c;
+    ASSERT_TRUE(c.start(nullptr, "2026-03-07 09:15:10", {"-geometry", "150x150+300+200"}));
+    ASSERT_EQ(mkdir((c.home + "/.clockrc").c_str(), 0700), 0);
+    Window frame = c.frame();
+    Window cv = c.canvas(frame);
+    xh::Input in(c.server.display());
+    Hands h = hands_for(150, 9, 15);
+    ASSERT_TRUE(xh::eventually(5000, [&] { return xh::grab_rgb(c.dpy(), cv).at(h.minute[0].x, h.minute[0].y) == 0; }));
+    Window props = open_props(c, in, cv);
+    ASSERT_TRUE(props);
+    std::vector<Window> row = buttons(c.dpy(), props);
+    ASSERT_EQ(row.size(), 3u);
+    in.click_at(row[2], 5, 5);
+    EXPECT_TRUE(xh::eventually(3000, [&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(c.dpy(), props, &a) && a.map_state != IsViewable;
+    })) << "Defaults went on";
+    EXPECT_TRUE(c.app.running());
+    EXPECT_EQ(c.app.err(), "");
+}
