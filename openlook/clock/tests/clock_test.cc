@@ -62,7 +62,7 @@ class ClockRun {
     Display* dpy() { return server.dpy(); }
     // The clock's frame; without one, what the clock said.
     Window frame() {
-        Window w = xh::find_window(dpy(), "XView");
+        Window w = xh::find_window(dpy(), "XView", 20000);  // slow starts under a loaded -j8
         if (!w) ADD_FAILURE() << "no frame; the clock said: " << app.err();
         return w;
     }
@@ -462,4 +462,43 @@ TEST(ClockProperties, UnwritableClockrcIsSilentlySkipped) {
     })) << "Defaults went on";
     EXPECT_TRUE(c.app.running());
     EXPECT_EQ(c.app.err(), "");
+}
+
+// The rightmost window on the middle row of the panel: the Date toggle.
+Window date_toggle(Display* dpy, Window props) {
+    std::set<int> rows;
+    std::vector<xh::WindowNode> nodes = xh::descendants(dpy, props);
+    for (auto& n : nodes)
+        if (n.depth > 1 && n.geo.viewable) rows.insert(n.geo.y);
+    std::vector<int> ys(rows.begin(), rows.end());
+    // Between the face row (plus its toggles' inner offsets) and the buttons.
+    int top = ys.empty() ? 0 : ys.back();
+    Window best = 0;
+    int best_x = -1;
+    for (auto& n : nodes) {
+        if (n.depth < 2 || !n.geo.viewable || n.geo.y >= top || n.geo.y < ys.front() + 10) continue;
+        if (n.geo.x > best_x) best = n.id, best_x = n.geo.x;
+    }
+    return best;
+}
+
+TEST(ClockProperties, TurningTheDateOffEmptiesTheLabel) {
+    ClockRun c;
+    ASSERT_TRUE(c.start("0 1 1", "2026-03-07 09:15:10", {"-geometry", "150x70+300+200"}));
+    Window frame = c.frame();
+    Window cv = c.canvas(frame);
+    ASSERT_TRUE(xh::eventually(5000, [&] { return xh::wm_name(c.dpy(), frame) == "Mar 7"; }));
+    xh::Input in(c.server.display());
+    Window props = open_props(c, in, cv);
+    ASSERT_TRUE(props);
+    Window date = date_toggle(c.dpy(), props);
+    ASSERT_TRUE(date);
+    xh::Geometry g = xh::root_geometry(c.dpy(), date);
+    in.click_at(date, 8, g.height / 2);
+    std::vector<Window> row = buttons(c.dpy(), props);
+    ASSERT_EQ(row.size(), 3u);
+    in.click_at(row[0], 5, 5);
+    EXPECT_TRUE(xh::eventually(3000, [&] { return c.clockrc() == "0 1 0\n"; })) << c.clockrc();
+    EXPECT_TRUE(xh::eventually(3000, [&] { return xh::wm_name(c.dpy(), frame).empty(); }))
+        << xh::wm_name(c.dpy(), frame);
 }
