@@ -50,9 +50,14 @@ class ClockRun {
         o.argv.insert(o.argv.end(), args.begin(), args.end());
         o.display = server.display();
         o.mounts_file = mounts;
-        if (!when.empty()) o.faketime = "@" + when;
-        // Monotonic time stays real: faked, it upsets futex waits (aborts).
+        // libfaketime alone: the faketime wrapper's named semaphores stay
+        // behind in /dev/shm when the clock is killed, and clash with a
+        // later run of the same pid. Monotonic time stays real: faked, it
+        // upsets futex waits (aborts).
         o.env = {"ASAN_OPTIONS=verify_asan_link_order=0", "FAKETIME_DONT_FAKE_MONOTONIC=1"};
+        if (!when.empty())
+            o.env.insert(o.env.end(), {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                       "FAKETIME=@" + when});
         return app.start(o);
     }
     ~ClockRun() {
