@@ -238,6 +238,7 @@ static int get_dim(Xv_object o, const char* which) {
         return which == XtNwidth ? WidthOfScreen(s) : which == XtNheight ? HeightOfScreen(s) : 0;
     }
     if (o->kind == Kind::Icon) return which == XtNwidth || which == XtNheight ? 64 : 0;
+    if (o->kind == Kind::Image) return which == XtNwidth ? o->width : which == XtNheight ? o->height : 0;
     Widget w = o->kind == Kind::Frame ? o->widget : geometry_widget(o);
     if (!w) return 0;
     if (which == XtNx || which == XtNy) {

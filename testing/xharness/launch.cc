@@ -60,6 +60,8 @@ bool App::start(const AppOptions& o) {
         // would leave the program running.
         s.env.push_back("LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
         s.env.push_back("FAKETIME=" + o.faketime);
+        // Real monotonic time: faked, it upsets the sanitizers' futex waits.
+        s.env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
         s.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
     }
     s.env.insert(s.env.end(), o.env.begin(), o.env.end());

@@ -60,9 +60,11 @@ TEST_F(Objects, IconifyClosesDeiconifyOpensAndTheIconRepaints) {
     notify_interpose_event_func(icon, [&](Xv_object, const XvEvent&) { icon_paints++; });
     xv_set_show(f, true);
     Window shell = xv_xid(f);
-    ASSERT_TRUE(pump([&] {
+    bool managed = pump([&] {
         return xh::get_property(outside(), shell, "WM_STATE").longs().size() == 2;
-    }, 10000)) << "twm manages the frame";
+    }, 10000);
+    unlink(rc);
+    ASSERT_TRUE(managed) << "twm manages the frame";
     // Iconify as a client asks for it.
     xh::send_client_message(outside(), shell, "WM_CHANGE_STATE", {IconicState});
     XEvent e = {};

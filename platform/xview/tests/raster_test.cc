@@ -129,3 +129,10 @@ TEST_F(Raster, VectorsAndPolygonsMatchAReference) {
 }
 
 }  // namespace
+
+TEST_F(Raster, ImagesKnowTheirSize) {
+    Server_image im = xv_image_create(xv_nth_screen(nullptr, 0), 37, 49, 1);
+    EXPECT_EQ(xv_get_width(im), 37);
+    EXPECT_EQ(xv_get_height(im), 49);
+    xv_image_destroy(im);
+}
