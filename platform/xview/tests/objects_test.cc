@@ -84,7 +84,6 @@ TEST_F(Objects, IconifyClosesDeiconifyOpensAndTheIconRepaints) {
     ASSERT_TRUE(pump([&] { return !frame_closed(f); }));
     EXPECT_EQ(seen, (std::vector<XvEventKind>{XV_EV_CLOSE, XV_EV_OPEN}));
     xv_destroy(f);
-    unlink(rc);
 }
 
 TEST_F(Objects, InputArrivesInOrderEndIsSeenAndRemovalStopsCalls) {
