@@ -20,6 +20,13 @@
 namespace {
 
 const std::string kFakes = SUITE_FAKES_DIR;
+const std::string kInner = "/opt/quillon-test-build";
+
+// Where a path of the build is seen inside the program's namespace.
+std::string inner(const std::string& path) {
+    const std::string build = SUITE_BUILD_DIR;
+    return path.compare(0, build.size(), build) == 0 ? kInner + path.substr(build.size()) : path;
+}
 
 std::string make_dir(const std::string& base) {
     std::string t = base + "/quillon-test.XXXXXX";
@@ -76,12 +83,16 @@ class Quillon : public xh::XvfbSuite {
                const std::string& rc = "0") {
         if (mailer.empty()) mailer = kFakes + "/recorder";
         xh::AppOptions o;
+        // The build is shown outside /tmp first, since it may itself live
+        // under the /tmp that the program gets a private copy of.
         o.argv = {std::string(SUITE_SOURCE_DIR) + "/testing/nsrun/nsrun", "--bind",
-                  mailer, "/bin/mail", "--bind", tmp_, "/tmp", "--",
-                  std::string(SUITE_BIN_DIR) + "/quillon"};
+                  SUITE_BUILD_DIR, kInner, "--bind", mailer, "/bin/mail", "--bind", tmp_,
+                  "/tmp", "--", inner(std::string(SUITE_BIN_DIR) + "/quillon")};
         o.argv.insert(o.argv.end(), args.begin(), args.end());
         o.display = xvfb->display();
-        o.env = {"REC_DIR=" + rec_, "REC_RC=" + rc};
+        o.env = {"REC_DIR=" + inner(rec_), "REC_RC=" + rc,
+                 "XFILESEARCHPATH=" + inner(xh::build_share_dir()) + "/app-defaults/%N",
+                 "UIDPATH=" + inner(xh::build_share_dir()) + "/uid/%U"};
         app_ = std::make_unique<xh::App>();
         if (!app_->start(o)) return false;
         top_ = xh::find_window(xvfb->dpy(), "Quillon");
