@@ -12,6 +12,7 @@
 #include <X11/Shell.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -44,11 +45,36 @@ XmString xms(const std::string& s) { return XmStringCreateLocalized(const_cast<c
 
 }  // namespace
 
+static void fatal_msg(String name, String, String, String def, String* params, Cardinal* n) {
+    char buf[1024];
+    (void)name;
+    Cardinal count = n ? *n : 0;
+    String p[10] = {};
+    for (Cardinal i = 0; i < count && i < 10; i++) p[i] = params[i];
+    snprintf(buf, sizeof buf, def ? def : "toolkit error", p[0], p[1], p[2], p[3], p[4], p[5]);
+    fprintf(stderr, "%s\n", buf);
+    exit(2);
+}
+
 Widget OlInitialize(const char* shell_name, const char* app_class, int* argc, char** argv) {
+    XtToolkitInitialize();
+    g_app = XtCreateApplicationContext();
+    XtAppSetErrorMsgHandler(g_app, fatal_msg);
+    Display* dpy = XtOpenDisplay(g_app, nullptr, nullptr, app_class, nullptr, 0, argc, argv);
+    if (!dpy) {
+        const char* name = XDisplayName(nullptr);
+        fprintf(stderr, "%s: Can't open display: %s\n", argv[0], name ? name : "");
+        exit(2);
+    }
+    g_base = XtVaAppCreateShell(nullptr, app_class, applicationShellWidgetClass, dpy,
+                                XmNmappedWhenManaged, False, nullptr);
     (void)shell_name;
-    g_base = XtOpenApplication(&g_app, app_class, nullptr, 0, argc, argv, nullptr,
-                               applicationShellWidgetClass, nullptr, 0);
     return g_base;
+}
+
+Widget ol_app_shell(Widget base, const char* name, const char* cls) {
+    return XtVaAppCreateShell(name, cls, applicationShellWidgetClass, XtDisplay(base),
+                              XmNmappedWhenManaged, False, nullptr);
 }
 
 void _OlSetApplicationTitle(const char* title) { g_title = title; }

@@ -17,10 +17,12 @@ enum { OL_WEST_GRAVITY = 4 };                  // X's WestGravity: text kept at 
 
 // ---- application --------------------------------------------------------------
 // Opens the display (the toolkit's options are taken out of argv) and
-// returns the application's base shell, never shown. Exits 1 with the
-// toolkit's message when the display cannot be opened.
+// returns the application's base shell, never shown. A display that
+// cannot be opened, or a toolkit error, ends the program with status 2.
 Widget OlInitialize(const char* shell_name, const char* app_class, int* argc, char** argv);
 void _OlSetApplicationTitle(const char* title);
+// Another application shell on the base shell's display, for one window.
+Widget ol_app_shell(Widget base, const char* name, const char* cls);
 XtAppContext ol_app_context();
 // With false, toolkit warnings are dropped.
 void ol_set_warnings(bool on);
