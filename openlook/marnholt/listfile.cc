@@ -249,7 +249,20 @@ std::string save_list(const std::string& path, const std::vector<std::string>& e
     if (!in_place && rename(tmp.c_str(), target.c_str()) != 0) {
         int err = errno;
         unlink(tmp.c_str());
-        set_fatal(fatal, "Failed to write to " + path, err);
+        if (err != EBUSY) {
+            set_fatal(fatal, "Failed to write to " + path, err);
+            return "";
+        }
+        // A file mounted on its own cannot be renamed over: write it in place.
+        fd = open(target.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0) return "Can't open \"" + path + "\" for writing.";
+        if (!write_all(fd, data) || fsync(fd) != 0) {
+            err = errno;
+            close(fd);
+            set_fatal(fatal, "Failed to write to " + path, err);
+        } else if (close(fd) != 0) {
+            set_fatal(fatal, "Close failed for " + path, errno);
+        }
     }
     return "";
 }

@@ -1,0 +1,161 @@
+// The windows run inside the test on a server of its own: actions, footer
+// messages, flags and the file they leave.
+#include <gtest/gtest.h>
+
+#include "windows.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "xharness.h"
+#include "xmotif.h"
+
+using namespace marnholt;
+
+namespace {
+
+xh::Xvfb* g_server;
+Widget g_base;
+int g_status = -1;
+
+void record_end(int status) { g_status = status; }
+
+void pump() {
+    XtAppContext app = ol_app_context();
+    for (int i = 0; i < 5; i++) {
+        XSync(XtDisplay(g_base), False);
+        while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
+    }
+}
+
+std::string slurp(const std::string& p) {
+    std::ifstream f(p);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+class Windows : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        g_server = new xh::Xvfb;
+        ASSERT_TRUE(g_server->start(xh::font_path_args()));
+        static std::string disp = g_server->display();
+        static char* argv[] = {const_cast<char*>("marnholt"), const_cast<char*>("-display"),
+                               &disp[0], nullptr};
+        int argc = 3;
+        g_base = OlInitialize("TopLevelShell", "marnholt", &argc, argv);
+        ol_set_warnings(false);
+        end_program = record_end;
+    }
+    void SetUp() override {
+        char t[] = "/tmp/marnholt-win.XXXXXX";
+        dir = mkdtemp(t);
+        g_status = -1;
+    }
+    void TearDown() override { xh::run({"rm", "-rf", dir}); }
+    AdminWindow* open(ListKind kind, const std::string& text, bool create = true) {
+        path = dir + "/list";
+        if (create) std::ofstream(path) << text;
+        AdminWindow* w = build_window(g_base, kind, path, dir + "/help");
+        pump();
+        return w;
+    }
+    void set(AdminWindow* w, std::vector<std::string> values) {
+        for (size_t i = 0; i < values.size(); i++) ol_text_field_set(w->fields[i], values[i]);
+    }
+    std::string dir, path;
+};
+
+TEST_F(Windows, DisplaysLoadNormaliseEditAndSave) {
+    AdminWindow* w = open(ListKind::Displays, "a b c d # x\np q\n");
+    EXPECT_EQ(pfsl_entries(&w->list), std::vector<std::string>{"a              b              c"});
+    EXPECT_EQ(ol_text_field_get(w->fields[0]), "a");
+    EXPECT_EQ(ol_text_field_get(w->fields[2]), "c");
+    do_apply(w);
+    EXPECT_EQ(w->footer_text, "No changes need to be saved.");
+    EXPECT_EQ(slurp(path), "a b c d # x\np q\n");
+
+    set(w, {"a:b", "h", "n"});
+    do_apply_edit(w);
+    EXPECT_EQ(w->footer_text, "Entry contains an illegal character: `:'.");
+    EXPECT_FALSE(w->st.changed);
+    EXPECT_EQ(pfsl_text(&w->list, w->list.current), "a              b              c");
+
+    do_insert(w, Where::After);
+    set(w, {"unix", "host", "tcp"});
+    do_apply_edit(w);
+    EXPECT_EQ(w->footer_text, " ");
+    do_insert(w, Where::Before);  // left empty: dropped on save
+    do_apply(w);
+    EXPECT_EQ(slurp(path), "a              b              c\nunix           host           tcp\n");
+    EXPECT_FALSE(w->st.changed);
+    EXPECT_EQ(w->list.count, 2);
+    ol_popdown(w->popup);
+    pump();
+    EXPECT_EQ(g_status, 0) << "closing after Apply ends without asking";
+}
+
+TEST_F(Windows, HostsMessagesAndReset) {
+    AdminWindow* w = open(ListKind::Hosts, "  one\n#c\n \ntwo x\n");
+    EXPECT_EQ(pfsl_entries(&w->list), (std::vector<std::string>{"one", "two"}));
+    do_reset(w);
+    EXPECT_EQ(w->footer_text, "No changes have been made.");
+    set(w, {"a\tb"});
+    do_apply_edit(w);
+    EXPECT_EQ(w->footer_text, "Entry contains a white-space character.");
+    set(w, {""});
+    do_apply_edit(w);
+    EXPECT_EQ(w->footer_text, "Entry is empty.");
+    set(w, {std::string(1024, 'h')});
+    do_apply_edit(w);
+    EXPECT_EQ(w->footer_text, "Entry is too long.");
+
+    do_delete(w);  // "one": "two" becomes current
+    EXPECT_TRUE(w->st.changed);
+    EXPECT_EQ(ol_text_field_get(w->fields[0]), "two");
+    do_delete(w);
+    EXPECT_EQ(w->list.current, nullptr);
+    EXPECT_EQ(ol_text_field_get(w->fields[0]), "");
+    do_delete(w);
+    EXPECT_EQ(w->footer_text, "Select an item first.");
+    do_apply_edit(w);
+    EXPECT_EQ(w->footer_text, "Select or insert an entry first.");
+    do_reset(w);
+    EXPECT_EQ(pfsl_entries(&w->list), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(w->st.changed);
+    EXPECT_EQ(slurp(path), "  one\n#c\n \ntwo x\n");
+}
+
+TEST_F(Windows, CloseWithChangesAsksAndNoKeepsFile) {
+    AdminWindow* w = open(ListKind::Hosts, "one\n");
+    do_delete(w);
+    int before = window_count();
+    ol_popdown(w->popup);
+    pump();
+    EXPECT_EQ(window_count(), before) << "the notice is up, the window still counted";
+    Widget no = XtNameToWidget(w->popup->shell, "*notice*Cancel");
+    ASSERT_NE(no, nullptr);
+    XtCallCallbacks(no, "activateCallback", nullptr);
+    pump();
+    EXPECT_EQ(window_count(), before - 1);
+    EXPECT_EQ(slurp(path), "one\n");
+}
+
+// A missing file in a writable directory: an empty list, every edit open.
+TEST_F(Windows, MissingFileInWritableDirectory) {
+    AdminWindow* w = open(ListKind::Hosts, "", false);
+    EXPECT_EQ(w->footer_text, " ");
+    EXPECT_TRUE(XtIsSensitive(w->insert));
+    EXPECT_TRUE(XtIsSensitive(w->apply_edit));
+    EXPECT_EQ(w->list.head, nullptr);
+    do_insert(w, Where::After);
+    set(w, {"10.0.0.1"});
+    do_apply_edit(w);
+    do_apply(w);
+    EXPECT_EQ(slurp(path), "10.0.0.1\n");
+}
+
+}  // namespace
