@@ -46,7 +46,7 @@ std::vector<std::string> read_entries(const std::string& text, Normaliser n) {
 
 }  // namespace
 
-TEST(Normalise, Table) {
+TEST(MarnholtNormalise, Table) {
     struct Row {
         Normaliser n;
         const char* line;
@@ -67,7 +67,7 @@ TEST(Normalise, Table) {
     for (const Row& r : rows) EXPECT_EQ(r.n(r.line), r.want) << r.line;
 }
 
-TEST(GetLine, SkipsEmptyAndDiscardsRestOfLongLine) {
+TEST(MarnholtGetLine, SkipsEmptyAndDiscardsRestOfLongLine) {
     std::string longline = "h" + std::string(1500, 'x') + " tail\nnext\n";
     std::vector<std::string> got = read_entries("\n#c\n  \nfirst\n" + longline, normalise_host);
     ASSERT_EQ(got.size(), 3u);
@@ -78,7 +78,7 @@ TEST(GetLine, SkipsEmptyAndDiscardsRestOfLongLine) {
               std::vector<std::string>{"a              b              c"});
 }
 
-TEST(Validate, Table) {
+TEST(MarnholtValidate, Table) {
     struct Row {
         std::string value;
         const char* illegal;
@@ -104,7 +104,7 @@ TEST(Validate, Table) {
     for (const Row& r : rows) EXPECT_EQ(validate_entry(r.value, r.illegal), r.want) << r.value;
 }
 
-TEST(Fatal, LineCarriesSystemError) {
+TEST(MarnholtFatal, LineCarriesSystemError) {
     Fatal f{true, "Can't stat /x", ENOENT};
     EXPECT_EQ(fatal_line("marnholt", f), "marnholt: Can't stat /x (No such file or directory)");
     f.err = 0;
@@ -127,7 +127,7 @@ static int access_as(uid_t uid, gid_t gid, const std::string& path) {
     return WEXITSTATUS(st);
 }
 
-TEST(Access, OwnerGroupOtherAndMissing) {
+TEST(MarnholtAccess, OwnerGroupOtherAndMissing) {
     ASSERT_EQ(geteuid(), 0u) << "the table runs as root and as other users";
     TempDir d;
     std::string f = d.file("f");
@@ -161,7 +161,7 @@ TEST(Access, OwnerGroupOtherAndMissing) {
     EXPECT_EQ(access_as(1001, 9, f + "/x"), 0);
 }
 
-TEST(Load, FooterMessages) {
+TEST(MarnholtLoad, FooterMessages) {
     TempDir d;
     std::string f = d.file("X0.hosts");
     Fatal fatal;
@@ -180,7 +180,7 @@ TEST(Load, FooterMessages) {
     EXPECT_EQ(missing_dir.message, "Can't stat " + d.file("no"));
 }
 
-TEST(Save, ApplyAndResetFlags) {
+TEST(MarnholtSave, ApplyAndResetFlags) {
     TempDir d;
     std::string f = d.file("X0.hosts");
     write_file(f, "old\n");
@@ -220,7 +220,7 @@ TEST(Save, ApplyAndResetFlags) {
     EXPECT_FALSE(st.changed);
 }
 
-TEST(Save, ThroughSymlinkReplacesTarget) {
+TEST(MarnholtSave, ThroughSymlinkReplacesTarget) {
     TempDir d;
     write_file(d.file("real"), "x\n");
     symlink("real", d.file("link").c_str());
@@ -232,7 +232,7 @@ TEST(Save, ThroughSymlinkReplacesTarget) {
     EXPECT_TRUE(S_ISLNK(s.st_mode));
 }
 
-TEST(Save, UnwritableDirectoryWritesInPlaceOrRefuses) {
+TEST(MarnholtSave, UnwritableDirectoryWritesInPlaceOrRefuses) {
     TempDir d;
     std::string f = d.file("hosts");
     write_file(f, "x\n");
@@ -254,7 +254,7 @@ TEST(Save, UnwritableDirectoryWritesInPlaceOrRefuses) {
 }
 
 // A full file system: the write fails, the old file stays whole.
-TEST(Save, FullFileSystemKeepsOldFile) {
+TEST(MarnholtSave, FullFileSystemKeepsOldFile) {
     TempDir d;
     pid_t pid = fork();
     if (pid == 0) {

@@ -52,7 +52,7 @@ TEST(Marnholt, UsageCases) {
     }
 }
 
-class OnServer : public ::testing::Test {
+class MarnholtOnServer : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.start(xh::font_path_args()));
@@ -66,7 +66,7 @@ class OnServer : public ::testing::Test {
 };
 
 // "-display :N -h" opens the hosts window; a close without changes ends it.
-TEST_F(OnServer, DisplayOptionAndCloseWithoutChanges) {
+TEST_F(MarnholtOnServer, DisplayOptionAndCloseWithoutChanges) {
     std::string hosts = s.put("X0.hosts", "one\n# c\ntwo\n");
     std::string mounts = s.put("mounts", hosts + " /etc/X0.hosts\n");
     xh::App app;
@@ -86,7 +86,7 @@ TEST_F(OnServer, DisplayOptionAndCloseWithoutChanges) {
 
 // Another user, the hosts file missing and "/etc" not writable: the window
 // comes up and nothing is created.
-TEST_F(OnServer, AnotherUserCannotCreate) {
+TEST_F(MarnholtOnServer, AnotherUserCannotCreate) {
     std::string etc = s.dir + "/etc";
     mkdir(etc.c_str(), 0755);
     std::string mounts = s.put("mounts", etc + " /etc\n");

@@ -61,7 +61,7 @@ std::string insert_at(int cur, Where w) {
 
 }  // namespace
 
-TEST(Pfsl, InsertAtEachPosition) {
+TEST(MarnholtPfsl, InsertAtEachPosition) {
     struct Row {
         int cur;
         Where w;
@@ -75,7 +75,7 @@ TEST(Pfsl, InsertAtEachPosition) {
         EXPECT_EQ(insert_at(r.cur, r.w), r.want) << r.cur << (r.w == Where::After ? " after" : " before");
 }
 
-TEST(Pfsl, InsertIntoEmpty) {
+TEST(MarnholtPfsl, InsertIntoEmpty) {
     for (Where w : {Where::Before, Where::After}) {
         FakeList f;
         Pfsl l;
@@ -89,7 +89,7 @@ TEST(Pfsl, InsertIntoEmpty) {
     }
 }
 
-TEST(Pfsl, DeleteLastOfThreeAndOnly) {
+TEST(MarnholtPfsl, DeleteLastOfThreeAndOnly) {
     FakeList f;
     Pfsl l;
     l.procs = &f;
@@ -111,7 +111,7 @@ TEST(Pfsl, DeleteLastOfThreeAndOnly) {
     EXPECT_EQ(l.count, 0);
 }
 
-TEST(Pfsl, DropEmptyKeepsOrder) {
+TEST(MarnholtPfsl, DropEmptyKeepsOrder) {
     FakeList f;
     Pfsl l;
     l.procs = &f;

@@ -37,7 +37,7 @@ std::string slurp(const std::string& p) {
     return ss.str();
 }
 
-class Windows : public ::testing::Test {
+class MarnholtWindows : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         g_server = new xh::Xvfb;
@@ -69,7 +69,7 @@ class Windows : public ::testing::Test {
     std::string dir, path;
 };
 
-TEST_F(Windows, DisplaysLoadNormaliseEditAndSave) {
+TEST_F(MarnholtWindows, DisplaysLoadNormaliseEditAndSave) {
     AdminWindow* w = open(ListKind::Displays, "a b c d # x\np q\n");
     EXPECT_EQ(pfsl_entries(&w->list), std::vector<std::string>{"a              b              c"});
     EXPECT_EQ(ol_text_field_get(w->fields[0]), "a");
@@ -98,7 +98,7 @@ TEST_F(Windows, DisplaysLoadNormaliseEditAndSave) {
     EXPECT_EQ(g_status, 0) << "closing after Apply ends without asking";
 }
 
-TEST_F(Windows, HostsMessagesAndReset) {
+TEST_F(MarnholtWindows, HostsMessagesAndReset) {
     AdminWindow* w = open(ListKind::Hosts, "  one\n#c\n \ntwo x\n");
     EXPECT_EQ(pfsl_entries(&w->list), (std::vector<std::string>{"one", "two"}));
     do_reset(w);
@@ -129,7 +129,7 @@ TEST_F(Windows, HostsMessagesAndReset) {
     EXPECT_EQ(slurp(path), "  one\n#c\n \ntwo x\n");
 }
 
-TEST_F(Windows, CloseWithChangesAsksAndNoKeepsFile) {
+TEST_F(MarnholtWindows, CloseWithChangesAsksAndNoKeepsFile) {
     AdminWindow* w = open(ListKind::Hosts, "one\n");
     do_delete(w);
     int before = window_count();
@@ -145,7 +145,7 @@ TEST_F(Windows, CloseWithChangesAsksAndNoKeepsFile) {
 }
 
 // A missing file in a writable directory: an empty list, every edit open.
-TEST_F(Windows, MissingFileInWritableDirectory) {
+TEST_F(MarnholtWindows, MissingFileInWritableDirectory) {
     AdminWindow* w = open(ListKind::Hosts, "", false);
     EXPECT_EQ(w->footer_text, " ");
     EXPECT_TRUE(XtIsSensitive(w->insert));
@@ -161,7 +161,7 @@ TEST_F(Windows, MissingFileInWritableDirectory) {
 // The saved hosts reach a server for display 0 started afterwards in a
 // private mount and network namespace, with a /tmp of its own for its
 // socket and lock: never the machine's own display 0.
-TEST_F(Windows, SavedHostsReachANewServer) {
+TEST_F(MarnholtWindows, SavedHostsReachANewServer) {
     AdminWindow* w = open(ListKind::Hosts, "");
     for (const char* h : {"127.0.0.2", "10.1.2.3"}) {
         do_insert(w, Where::After);
