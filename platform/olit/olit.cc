@@ -28,7 +28,7 @@ std::string g_title;
 // Callbacks of the layer live as long as the program: their widgets do.
 template <class F>
 F* keep(F f) {
-    static std::vector<std::shared_ptr<void>> store;
+    static auto& store = *new std::vector<std::shared_ptr<void>>;  // never destroyed
     auto p = std::make_shared<F>(std::move(f));
     store.push_back(p);
     return p.get();
@@ -147,7 +147,8 @@ struct ControlArea {
     bool align = false;
     std::vector<Widget> labels;
 };
-std::vector<std::pair<Widget, ControlArea*>> g_areas;
+// Kept past exit, as the widgets are, so nothing counts as leaked.
+auto& g_areas = *new std::vector<std::pair<Widget, ControlArea*>>;
 ControlArea* area_of(Widget w) {
     for (auto& a : g_areas)
         if (a.first == w) return a.second;
@@ -241,7 +242,7 @@ struct Stack {
     Widget button, pane;
     std::function<void()> def;
 };
-std::vector<Stack*> g_stacks;
+auto& g_stacks = *new std::vector<Stack*>;
 Stack* stack_of(Widget w) {
     for (Stack* s : g_stacks)
         if (s->button == w) return s;
@@ -334,7 +335,8 @@ OlScrollingList* ol_scrolling_list(Widget caption, const char* name, int rows, c
 
 static void show_item(OlScrollingList* l, OlListToken t, int pos) {
     XmString s = xms(t->label.empty() ? " " : t->label);
-    XmListReplaceItemsPos(l->list, &s, 1, pos);
+    XmListDeletePos(l->list, pos);
+    XmListAddItemUnselected(l->list, s, pos);
     XmStringFree(s);
     if (t->current) XmListSelectPos(l->list, pos, False);
     else XmListDeselectPos(l->list, pos);
