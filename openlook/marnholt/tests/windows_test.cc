@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "windows.h"
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -182,6 +184,39 @@ TEST_F(MarnholtWindows, SavedHostsReachANewServer) {
                               &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "10.1.2.3\n127.0.0.2\n");
+}
+
+// As another user, the file missing in a directory that user cannot write:
+// the footer says so and the edit buttons are insensitive. Run in a child
+// with its own ids and its own connection.
+TEST_F(MarnholtWindows, AnotherUserCannotCreate) {
+    chmod(dir.c_str(), 0755);
+    std::string missing = dir + "/X0.hosts";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) || setresgid(65534, 65534, 65534) ||
+            setresuid(65534, 65534, 65534))
+            _exit(10);
+        static std::string disp = g_server->display();
+        static char* argv[] = {const_cast<char*>("marnholt"), const_cast<char*>("-display"),
+                               &disp[0], nullptr};
+        int argc = 3;
+        g_base = OlInitialize("TopLevelShell", "marnholt", &argc, argv);
+        ol_set_warnings(false);
+        AdminWindow* w = build_window(g_base, ListKind::Hosts, missing, dir + "/help");
+        pump();
+        if (w->footer_text != "Can't create \"" + missing + "\".") _exit(11);
+        if (XtIsSensitive(w->insert) || XtIsSensitive(w->del) || XtIsSensitive(w->apply_edit))
+            _exit(12);
+        if (!XtIsSensitive(w->popup->apply)) _exit(13);
+        _exit(0);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "10: ids, 11: footer, 12: edit buttons, 13: Apply";
+    struct stat s;
+    EXPECT_NE(stat(missing.c_str(), &s), 0);
 }
 
 }  // namespace
