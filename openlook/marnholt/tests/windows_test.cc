@@ -146,6 +146,29 @@ TEST_F(MarnholtWindows, CloseWithChangesAsksAndNoKeepsFile) {
     EXPECT_EQ(slurp(path), "one\n");
 }
 
+// "Yes" saves, and counts the window off only once the save went through.
+TEST_F(MarnholtWindows, CloseWithChangesYesSaves) {
+    AdminWindow* w = open(ListKind::Hosts, "one\ntwo\n");
+    do_delete(w);
+    int before = window_count();
+    ol_popdown(w->popup);
+    pump();
+    Widget yes = XtNameToWidget(w->popup->shell, "*notice*OK");
+    ASSERT_NE(yes, nullptr);
+    std::string good = w->path;
+    w->path = dir + "/gone/X0.hosts";  // cannot be opened for writing, even by root
+    XtCallCallbacks(yes, "activateCallback", nullptr);
+    pump();
+    EXPECT_EQ(window_count(), before) << "a failed save keeps the window";
+    EXPECT_EQ(w->footer_text, "Can't open \"" + w->path + "\" for writing.");
+    EXPECT_FALSE(XtIsSensitive(w->del));
+    w->path = good;
+    XtCallCallbacks(yes, "activateCallback", nullptr);
+    pump();
+    EXPECT_EQ(window_count(), before - 1);
+    EXPECT_EQ(slurp(path), "two\n");
+}
+
 // A missing file in a writable directory: an empty list, every edit open.
 TEST_F(MarnholtWindows, MissingFileInWritableDirectory) {
     AdminWindow* w = open(ListKind::Hosts, "", false);
