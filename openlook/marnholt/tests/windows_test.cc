@@ -12,7 +12,9 @@
 #include <sstream>
 
 #include "xharness.h"
+#include "xinput.h"
 #include "xmotif.h"
+#include "xwin.h"
 
 using namespace marnholt;
 
@@ -240,6 +242,37 @@ TEST_F(MarnholtWindows, AnotherUserCannotCreate) {
     EXPECT_EQ(WEXITSTATUS(st), 0) << "10: ids, 11: footer, 12: edit buttons, 13: Apply";
     struct stat s;
     EXPECT_NE(stat(missing.c_str(), &s), 0);
+}
+
+// Real pointer and keys: the buttons, the button stack's default, a refused
+// entry's beep and F1's help window.
+TEST_F(MarnholtWindows, RealInputDrivesTheWindow) {
+    AdminWindow* w = open(ListKind::Hosts, "one\ntwo\n");
+    xh::Input in(g_server->display());
+    xh::BellCounter bells(g_server->display());
+    ASSERT_TRUE(in.ok() && bells.ok());
+    Display* look = XOpenDisplay(g_server->display().c_str());
+    auto until = [&](const std::function<bool()>& cond) {
+        return xh::eventually(5000, [&] { pump(); return cond(); });
+    };
+    in.click_at(XtWindow(w->del), 6, 6);
+    ASSERT_TRUE(until([&] { return w->list.count == 1; }));
+    EXPECT_EQ(ol_text_field_get(w->fields[0]), "two");
+    in.click_at(XtWindow(w->insert), 6, 6);  // the default item: After
+    ASSERT_TRUE(until([&] { return w->list.count == 2; }));
+    EXPECT_EQ(pfsl_entries(&w->list), (std::vector<std::string>{"two", ""}));
+    in.click_at(XtWindow(w->fields[0]), 6, 6);
+    in.type("bad#x");
+    in.click_at(XtWindow(w->apply_edit), 6, 6);
+    ASSERT_TRUE(until([&] { return w->footer_text != " "; }));
+    EXPECT_EQ(w->footer_text, "Entry contains an illegal character: `#'.");
+    EXPECT_TRUE(until([&] { return bells.count() >= 1; }));
+    in.click_at(XtWindow(w->fields[0]), 6, 6);
+    in.chord("F1");
+    EXPECT_TRUE(until([&] {
+        return xh::find_window_named(look, "Accepted Remote Hosts:", 1) != 0;
+    })) << "F1 shows the help window";
+    XCloseDisplay(look);
 }
 
 }  // namespace
