@@ -187,7 +187,8 @@ TEST_F(MarnholtWindows, MissingFileInWritableDirectory) {
 
 // The saved hosts reach a server for display 0 started afterwards in a
 // private mount and network namespace, with a /tmp of its own for its
-// socket and lock: never the machine's own display 0.
+// socket and lock: never the machine's own display 0. The checker is held
+// open first, as the build may lie under the /tmp that is covered.
 TEST_F(MarnholtWindows, SavedHostsReachANewServer) {
     AdminWindow* w = open(ListKind::Hosts, "");
     for (const char* h : {"127.0.0.2", "10.1.2.3"}) {
@@ -198,10 +199,10 @@ TEST_F(MarnholtWindows, SavedHostsReachANewServer) {
     do_apply(w);
     ASSERT_EQ(slurp(path), "127.0.0.2\n10.1.2.3\n");
     const std::string script =
-        "mount -t tmpfs private /tmp && ip link set lo up || exit 3\n"
+        "exec 3<\"$0\" && mount -t tmpfs private /tmp && ip link set lo up || exit 3\n"
         "Xvfb :0 -nolisten tcp 2>/dev/null & p=$!\n"
         "i=0; while [ ! -S /tmp/.X11-unix/X0 ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
-        "DISPLAY=:0 \"$0\"; s=$?; kill $p; wait $p; exit $s\n";
+        "DISPLAY=:0 /proc/$$/fd/3; s=$?; kill $p; wait $p; exit $s\n";
     int status = -1;
     std::string out = xh::run({std::string(SUITE_SOURCE_DIR) + "/testing/nsrun/nsrun", "--bind",
                                path, "/etc/X0.hosts", "--", "unshare", "--net", "--", "sh", "-c",
