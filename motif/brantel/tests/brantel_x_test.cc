@@ -151,6 +151,12 @@ TEST_F(Brantel, NewOnAnExistingFileEditSave) {
     menu_item(20, 1);
     answer_prompt("new file dialog_popup", "hello.txt");
     Window t = text_window();
+    // Typing waits for the file to be in the text: under load the dialog's
+    // answer may still be on its way.
+    ASSERT_TRUE(xh::eventually(10000, [&] {
+        bool ok = false;
+        return xh::motif_text(*in_, xvfb->dpy(), t, 200, 200, &ok) == "hello\n" && ok;
+    }));
     in_->click_at(t, 200, 200);
     in_->chord("ctrl+End");
     in_->type("more");
