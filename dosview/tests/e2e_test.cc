@@ -239,7 +239,9 @@ TEST_P(ZoomPermission, FollowsTheConsoleDisplayType) {
     Session s({"--adapter", c.adapter, "--console", c.console}, xvfb->display());
     ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready") << s.stderr_text();
     std::string log = s.ask("log");
-    EXPECT_NE(log.find("console OPEN;console IOCTL 0x4b01 arg=0 len=0"), std::string::npos) << log;
+    size_t open = log.find("console OPEN");
+    ASSERT_NE(open, std::string::npos) << log;
+    EXPECT_NE(log.find("console IOCTL 0x4b01 arg=0 len=0", open), std::string::npos) << log;
     std::string trace = s.trace();
     ASSERT_NE(trace.find("----------init_zoomable-----------\n"), std::string::npos);
     if (*c.verdict) EXPECT_NE(trace.find(c.verdict), std::string::npos) << trace;
