@@ -20,6 +20,7 @@
 #include "hotkey.h"
 #include "menu_model.h"
 #include "mouse.h"
+#include "rondel.h"
 #include "text_draw.h"
 #include "trace.h"
 #include "valo.h"
@@ -231,15 +232,29 @@ void init_zoomable() {
         TRACE(T_GENERAL, "client hostname: %s, server hostname: %s\n", node.c_str(), host.c_str());
         return;
     }
-    int fd = open(console_name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int fd = rdl_open(console_name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         TRACE(T_GENERAL, "Cannot zoom: cannot open console\n");
         return;
     }
-    // The console's display-type query belongs to the virtual-terminal
-    // layer, which is not built yet: it fails as on a console without one.
+    int32_t disptype = 0;
+    int r = rdl_ioctl(fd, KDDISPTYPE, &disptype);
     close(fd);
-    TRACE(T_GENERAL, "Cannot zoom: KDDISPTYPE failed\n");
+    if (r < 0) {
+        TRACE(T_GENERAL, "Cannot zoom: KDDISPTYPE failed\n");
+        return;
+    }
+    if (disptype < 1 || disptype > 5) {
+        TRACE(T_GENERAL, "Cannot zoom: unknown KDDISPTYPE %d\n", static_cast<int>(disptype));
+        return;
+    }
+    int row = zoom_table_row(adapter);
+    if (row < 0) {
+        TRACE(T_GENERAL, "Cannot zoom: unknown image type %d\n", adapter);
+        return;
+    }
+    zoomable = zoom_allowed(adapter, disptype);
+    if (!zoomable) TRACE(T_GENERAL, "Cannot zoom: not allowed %d on %d\n", row, static_cast<int>(disptype) - 1);
 }
 
 void menu_setup() {

@@ -40,6 +40,17 @@ bool display_is_local(const std::string& display, const std::string& node, std::
     return *host == node;
 }
 
+int zoom_table_row(int adapter) {
+    switch (adapter) {
+    case ADAPTER_MONO: return 0;
+    case ADAPTER_HERC: return 1;
+    case ADAPTER_CGA: return 2;
+    case ADAPTER_EGA: return 3;
+    case ADAPTER_VGA: return 4;
+    default: return -1;
+    }
+}
+
 int zoom_allowed(int adapter, int disptype) {
     // Rows by session adapter, columns by console type.
     static const int kTable[5][5] = {
@@ -49,15 +60,7 @@ int zoom_allowed(int adapter, int disptype) {
         {0, 0, 0, 1, 1},  // ega
         {0, 0, 0, 0, 1},  // vga
     };
-    int row;
-    switch (adapter) {
-    case ADAPTER_MONO: row = 0; break;
-    case ADAPTER_HERC: row = 1; break;
-    case ADAPTER_CGA: row = 2; break;
-    case ADAPTER_EGA: row = 3; break;
-    case ADAPTER_VGA: row = 4; break;
-    default: return -1;
-    }
-    if (disptype < 1 || disptype > 5) return -1;
+    int row = zoom_table_row(adapter);
+    if (row < 0 || disptype < 1 || disptype > 5) return -1;
     return kTable[row][disptype - 1];
 }

@@ -28,3 +28,5 @@ bool display_is_local(const std::string& display, const std::string& node, std::
 // type (1 MONO, 2 HERCULES, 3 CGA, 4 EGA, 5 VGA); -1 when either is out of
 // range.
 int zoom_allowed(int adapter, int disptype);
+// The table's row (0-4) for a session adapter, -1 outside it.
+int zoom_table_row(int adapter);

@@ -1,6 +1,6 @@
-// Until the zoom onto a virtual terminal is built: "zoom" (dimmed, as no
-// console answers the display-type query) explains itself in the warning
-// dialog, and nothing is ever zoomed.
+// Until the zoom onto a virtual terminal is built: "zoom" (offered where the
+// console's display type allows it) explains itself in the warning dialog,
+// and nothing is ever zoomed.
 #include <cstdio>
 
 #include "menu.h"

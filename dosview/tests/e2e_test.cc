@@ -226,3 +226,39 @@ TEST_F(Window, IgnoresInterruptAndHangup) {
 }
 
 }  // namespace
+
+struct ZoomCase {
+    const char* adapter;
+    const char* console;
+    const char* verdict;  // the trace's line, "" when zooming is allowed
+};
+
+class ZoomPermission : public xh::XvfbSuite, public ::testing::WithParamInterface<ZoomCase> {};
+TEST_P(ZoomPermission, FollowsTheConsoleDisplayType) {
+    ZoomCase c = GetParam();
+    Session s({"--adapter", c.adapter, "--console", c.console}, xvfb->display());
+    ASSERT_EQ(s.ask("wait-ready 20", 25000), "ok ready") << s.stderr_text();
+    std::string log = s.ask("log");
+    size_t open = log.find("console OPEN");
+    ASSERT_NE(open, std::string::npos) << log;
+    EXPECT_NE(log.find("console IOCTL 0x4b01 arg=0 len=0", open), std::string::npos) << log;
+    std::string trace = s.trace();
+    ASSERT_NE(trace.find("----------init_zoomable-----------\n"), std::string::npos);
+    if (*c.verdict) EXPECT_NE(trace.find(c.verdict), std::string::npos) << trace;
+    else EXPECT_EQ(trace.find("Cannot zoom"), std::string::npos) << trace;
+    EXPECT_EQ(s.ask("kill TERM"), "ok");
+    EXPECT_EQ(s.ask("wait-exit 10").substr(0, 2), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZoomPermission,
+    ::testing::Values(ZoomCase{"vga", "ega", "Cannot zoom: not allowed 4 on 3\n"},
+                      ZoomCase{"vga", "vga", ""}, ZoomCase{"cga", "ega", ""},
+                      ZoomCase{"herc", "herc", ""},
+                      ZoomCase{"herc", "cga", "Cannot zoom: not allowed 1 on 2\n"},
+                      ZoomCase{"mono", "mono", ""},
+                      ZoomCase{"ega", "cga", "Cannot zoom: not allowed 3 on 2\n"},
+                      ZoomCase{"cga", "none", "Cannot zoom: KDDISPTYPE failed\n"}),
+    [](const ::testing::TestParamInfo<ZoomCase>& i) {
+        return std::string(i.param.adapter) + "_on_" + i.param.console;
+    });

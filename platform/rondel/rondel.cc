@@ -167,6 +167,7 @@ const ControlShape kControls[] = {
     {MIOC_ACQUIRE, 0, 0, false}, {MIOC_RELEASE, 0, 0, false}, {PPI_ENABLE, 0, 0, false},
     {PPI_DISABLE, 0, 0, false}, {SETZOOM, 2, 0, true},       {GETPPIFUNC, 0, 12, true},
     {SETPPIFUNC, kPpiRequestSize, 0, true}, {PPI_DISCONNECT, 0, 0, false},
+    {KDDISPTYPE, 0, 4, true},
 };
 
 const ControlShape* shape_of(unsigned long code) {
@@ -282,6 +283,7 @@ int rdl_open(const char* path, int flags) {
         if (fd >= 0 && (flags & O_NONBLOCK)) fcntl(fd, F_SETFL, O_NONBLOCK);
         return fd;
     }
+    if (std::strcmp(path, "/dev/console") == 0) return connect_device(std::string(rdl_devdir()) + "/console");
     return open(path, flags);
 }
 

@@ -29,6 +29,13 @@ enum : unsigned {
     PPI_DISCONNECT = 0xAF21,
 };
 
+// The console's controls, in this layer's own numbering. KDDISPTYPE returns
+// one 32-bit word, the console's display type (1 MONO, 2 HERCULES, 3 CGA,
+// 4 EGA, 5 VGA).
+enum : unsigned {
+    KDDISPTYPE = 0x4B01,
+};
+
 // The SETPPIFUNC request: 28 bytes as the driver reads them, followed by the
 // console record that the original address field pointed at (20 bytes for
 // the display, 32 for the keyboard, none for the mouse).
@@ -44,8 +51,9 @@ constexpr size_t kPpiRequestMax = 28 + 32;
 // socket directory, from RONDEL_DEVDIR (default "/run/rondel").
 const char* rdl_devdir();
 
-// open(2) of a device name: "/dev/vsdsp/vsdspNNN", "/dev/vskbd/vskbdNNN".
-// Other names go to open(2).
+// open(2) of a device name: "/dev/vsdsp/vsdspNNN", "/dev/vskbd/vskbdNNN",
+// and the console "/dev/console" (served as "console" in the socket
+// directory). Other names go to open(2).
 int rdl_open(const char* path, int flags);
 // st_rdev of a device descriptor (the emulator supplies it); fstat(2) for
 // other descriptors.

@@ -53,6 +53,10 @@ const char kHelp[] =
     "  --args \"WORDS\"    start it with these words instead of the eleven arguments;\n"
     "                    %screen %kbd %mouse %shmid %saveid %pid %v86pid stand for ours\n"
     "  --log FILE        also append every request to FILE\n"
+    "  --console TYPE    the console's display type: mono, herc, cga, ega, vga\n"
+    "                    (default), or none for a console that does not answer\n"
+    "                    KDDISPTYPE; valo opens it as /dev/console, and each of\n"
+    "                    its controls is logged as \"console IOCTL ...\"\n"
     "  --help            this text\n"
     "\n"
     "commands on standard input (each answers one line, \"ok ...\" or \"error ...\"; a\n"
@@ -89,8 +93,8 @@ const char kHelp[] =
     "                             reached us, and the segments' state\n"
     "  quit                       end valo and the simulation\n";
 
-enum Role { R_SCREEN, R_KBD, R_MOUSE, R_DSP, R_KBDSTREAM, R_V86 };
-const char* const kRoleName[] = {"screen", "kbd", "mouse", "dsp", "kbdstream", "v86"};
+enum Role { R_SCREEN, R_KBD, R_MOUSE, R_DSP, R_KBDSTREAM, R_V86, R_CONSOLE };
+const char* const kRoleName[] = {"screen", "kbd", "mouse", "dsp", "kbdstream", "v86", "console"};
 
 struct Conn {
     int fd;
@@ -118,7 +122,9 @@ struct Sim {
     std::string valo_path, args_override, log_path;
     std::string devdir;
     std::vector<Conn> conns;
-    int listen_dsp = -1, listen_kbd = -1, listen_v86 = -1;
+    int listen_dsp = -1, listen_kbd = -1, listen_v86 = -1, listen_console = -1;
+    // The console's KDDISPTYPE answer (1 MONO ... 5 VGA), 0 when it fails.
+    int console_type = 5;
     int screen_shmid = -1, save_shmid = -1;
     // The record page, once valo has asked for it: then the record is built
     // when an update is posted, not when valo reads it.
@@ -313,6 +319,11 @@ void serve_ioctl(Conn& c, const RdlFrame& req) {
         sim.kbd.packets.insert(sim.kbd.packets.end(), req.dat.begin(), req.dat.end());
         return reply(c, req, 0);
     }
+    if (c.role == R_CONSOLE) {
+        if (code != KDDISPTYPE || !sim.console_type) return reply(c, req, -1, EINVAL);
+        uint8_t b[4] = {static_cast<uint8_t>(sim.console_type), 0, 0, 0};
+        return reply(c, req, 0, 0, b, 4);
+    }
     if (code >= 0xaf00 && code <= 0xafff) return reply(c, req, 0);
     reply(c, req, -1, EINVAL);
 }
@@ -457,6 +468,7 @@ void cleanup() {
     for (const char* n : {"vsdsp", "vskbd"})
         unlink((sim.devdir + "/" + n + std::to_string(sim.devno)).c_str());
     unlink((sim.devdir + "/v86").c_str());
+    unlink((sim.devdir + "/console").c_str());
     rmdir(sim.devdir.c_str());
 }
 
@@ -737,6 +749,7 @@ void parse_options(int argc, char** argv) {
         {"codepage", required_argument, nullptr, 'c'}, {"echo", no_argument, nullptr, 'e'},
         {"valo", required_argument, nullptr, 'v'},    {"args", required_argument, nullptr, 'A'},
         {"log", required_argument, nullptr, 'l'},     {"help", no_argument, nullptr, 'h'},
+        {"console", required_argument, nullptr, 'C'},
         {nullptr, 0, nullptr, 0}};
     sim.v86pid = getpid();
     std::string self = argv[0];
@@ -762,6 +775,18 @@ void parse_options(int argc, char** argv) {
         case 'v': sim.valo_path = optarg; break;
         case 'A': sim.args_override = *optarg ? optarg : " "; break;
         case 'l': sim.log_path = optarg; break;
+        case 'C': {
+            static const char* const kTypes[] = {"none", "mono", "herc", "cga", "ega", "vga"};
+            int t = -1;
+            for (int i = 0; i < 6; i++)
+                if (std::strcmp(optarg, kTypes[i]) == 0) t = i;
+            if (t < 0) {
+                std::fprintf(stderr, "rondel-sim: unknown console type %s\n", optarg);
+                std::exit(2);
+            }
+            sim.console_type = t;
+            break;
+        }
         case 'h': std::fputs(kHelp, stdout); std::exit(0);
         default: std::fputs(kHelp, stderr); std::exit(2);
         }
@@ -789,6 +814,7 @@ int main(int argc, char** argv) {
     sim.listen_dsp = listen_at("vsdsp" + std::to_string(sim.devno));
     sim.listen_kbd = listen_at("vskbd" + std::to_string(sim.devno));
     sim.listen_v86 = listen_at("v86");
+    sim.listen_console = listen_at("console");
 
     Video& v = sim.video;
     v.mem_size = segment_size(v.adapter);
@@ -811,7 +837,8 @@ int main(int argc, char** argv) {
                                    {sim.sigfd, POLLIN, 0},
                                    {sim.listen_dsp, POLLIN, 0},
                                    {sim.listen_kbd, POLLIN, 0},
-                                   {sim.listen_v86, POLLIN, 0}};
+                                   {sim.listen_v86, POLLIN, 0},
+                                   {sim.listen_console, POLLIN, 0}};
         for (const Conn& c : sim.conns)
             fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
         int timeout = sim.waiter.kind == Waiter::NONE ? -1 : 20;
@@ -819,17 +846,18 @@ int main(int argc, char** argv) {
         if (fds[0].revents) running = read_commands();
         if (fds[1].revents & POLLIN) reap();
         if (stop_requested) running = false;
-        static const Role kListenRole[] = {R_DSP, R_KBDSTREAM, R_V86};
-        for (int i = 0; i < 3; i++) {
+        static const Role kListenRole[] = {R_DSP, R_KBDSTREAM, R_V86, R_CONSOLE};
+        constexpr size_t kFixed = 6;
+        for (int i = 0; i < 4; i++) {
             if (!(fds[2 + i].revents & POLLIN)) continue;
             int fd = accept4(fds[2 + i].fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) sim.conns.push_back({fd, kListenRole[i], false, {}});
             note(std::string(kRoleName[kListenRole[i]]) + " OPEN");
         }
-        size_t nconn = fds.size() - 5;
+        size_t nconn = fds.size() - kFixed;
         for (size_t i = 0; i < nconn && i < sim.conns.size(); i++) {
-            if (fds[5 + i].revents & POLLOUT) flush_out(sim.conns[i]);
-            if (fds[5 + i].revents & ~POLLOUT) serve(sim.conns[i]);
+            if (fds[kFixed + i].revents & POLLOUT) flush_out(sim.conns[i]);
+            if (fds[kFixed + i].revents & ~POLLOUT) serve(sim.conns[i]);
         }
         for (size_t i = 0; i < sim.conns.size();)
             if (sim.conns[i].fd < 0) sim.conns.erase(sim.conns.begin() + static_cast<long>(i));

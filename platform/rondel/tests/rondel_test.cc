@@ -3,8 +3,10 @@
 #include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -340,6 +342,44 @@ TEST(RondelOpen, DeviceNamesMapOntoTheSocketDirectory) {
     EXPECT_STREQ(rdl_devdir(), "/nonexistent-rondel");
     unsetenv("RONDEL_DEVDIR");
     EXPECT_STREQ(rdl_devdir(), "/run/rondel");
+}
+
+TEST(RondelOpen, ConsoleIsTheConsoleSocketAndAnswersItsDisplayType) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/rondel-test.XXXXXX";
+    char* dir = mkdtemp(&tmpl[0]);
+    ASSERT_NE(dir, nullptr);
+    std::string path = std::string(dir) + "/console";
+    int lis = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un sa = {};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(lis, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(listen(lis, 1), 0);
+    setenv("RONDEL_DEVDIR", dir, 1);
+    int fd = rdl_open("/dev/console", O_WRONLY);
+    unsetenv("RONDEL_DEVDIR");
+    ASSERT_GE(fd, 0);
+    int emu = accept(lis, nullptr, nullptr);
+    ASSERT_GE(emu, 0);
+    std::thread peer([emu] {
+        uint8_t buf[1 << 12];
+        ssize_t n = recv(emu, buf, sizeof buf, 0);
+        RdlFrame f;
+        ASSERT_TRUE(n > 0 && rdl_decode(buf, static_cast<size_t>(n), &f));
+        EXPECT_EQ(f.cmd, static_cast<int>(KDDISPTYPE));
+        EXPECT_TRUE(f.dat.empty());
+        reply(emu, f, 0, "", {4, 0, 0, 0});
+    });
+    int32_t type = -1;
+    EXPECT_EQ(rdl_ioctl(fd, KDDISPTYPE, &type), 0);
+    EXPECT_EQ(type, 4);
+    peer.join();
+    close(fd);
+    close(emu);
+    close(lis);
+    unlink(path.c_str());
+    rmdir(dir);
 }
 
 struct Damage {
