@@ -117,7 +117,7 @@ class Kesh {
         std::string got;
         xh::eventually(10000, [&] {
             got = file(name);
-            return got.compare(0, 3, "lp\n") == 0 && got.size() > 3 && got.back() == '\n';
+            return got.compare(0, 3, "lp\n") == 0 && got.back() == '\n';
         });
         return got.size() >= 3 ? got.substr(3) : got;
     }
