@@ -1,0 +1,799 @@
+// kesh: the resource-file editor. Its windows come from kesh.uid and
+// kesh_menu.uid; this file supplies the procedures they name.
+#include <Mrm/MrmPublic.h>
+#include <Xm/CutPaste.h>
+#include <Xm/Command.h>
+#include <Xm/FileSB.h>
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Scale.h>
+#include <Xm/SelectioB.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+#include <Xm/ToggleBG.h>
+#include <Xm/Xm.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "children.h"
+#include "exit_signals.h"
+#include "logic.h"
+#include "model.h"
+#include "uil.h"
+#include "xmtext.h"
+
+namespace {
+
+struct Resources {
+    String font_text;
+    String rgb_file;
+    String type_file;
+    Boolean print_hierarchy;
+    Boolean merge_on_save;
+    Boolean internal_pixmaps;
+};
+
+#define RES_OFF(f) XtOffsetOf(Resources, f)
+XtResource resource_table[] = {
+    {const_cast<char*>("fontText"), const_cast<char*>("FontText"), XmRString, sizeof(String),
+     RES_OFF(font_text), XmRString, const_cast<char*>("This is a sample.")},
+    {const_cast<char*>("rgbTextFile"), const_cast<char*>("RgbTextFile"), XmRString,
+     sizeof(String), RES_OFF(rgb_file), XmRString, const_cast<char*>("/usr/lib/X11/rgb.txt")},
+    {const_cast<char*>("keshTypeFile"), const_cast<char*>("KeshTypeFile"), XmRString,
+     sizeof(String), RES_OFF(type_file), XmRString, const_cast<char*>("/usr/lib/X11/kesh_types")},
+    {const_cast<char*>("printHierarchy"), const_cast<char*>("PrintHierarchy"), XmRBoolean,
+     sizeof(Boolean), RES_OFF(print_hierarchy), XmRString, const_cast<char*>("false")},
+    {const_cast<char*>("mergeOnSave"), const_cast<char*>("MergeOnSave"), XmRBoolean,
+     sizeof(Boolean), RES_OFF(merge_on_save), XmRString, const_cast<char*>("false")},
+    {const_cast<char*>("internalPixmaps"), const_cast<char*>("InternalPixmaps"), XmRBoolean,
+     sizeof(Boolean), RES_OFF(internal_pixmaps), XmRString, const_cast<char*>("false")},
+};
+
+// The program's state: one of each.
+struct State {
+    XtAppContext app = nullptr;
+    Display* dpy = nullptr;
+    Widget shell = nullptr;
+    MrmHierarchy hierarchy = nullptr;
+    Resources res{};
+    kesh::Model model;
+    std::string file;  // the current file name; empty when none
+    bool modified = false;
+    int selected = 0;
+    unsigned mask = 0;
+    Widget main_window = nullptr, main_sb = nullptr;
+    Widget error_box = nullptr, info_box = nullptr, warning_box = nullptr;
+    bool colour_alloc_failed = false;
+};
+State g;
+
+std::string tag_text(XtPointer tag) { return tag ? static_cast<const char*>(tag) : ""; }
+
+Widget fetch(const char* name);
+
+void post_message(const char* name, const std::vector<kesh::MsgArg>& args = {}) {
+    std::string text = name;
+    char* value = nullptr;
+    MrmCode type = 0;
+    if (g.hierarchy &&
+        MrmFetchLiteral(g.hierarchy, const_cast<char*>(name), g.dpy,
+                        reinterpret_cast<XtPointer*>(&value), &type) == MrmSUCCESS &&
+        value && type == MrmRtypeChar8) {
+        text = kesh::format_message(value, args);
+    } else {
+        fputs("Cannot fetch error message.", stdout);
+        fflush(stdout);
+    }
+    Widget* box = &g.warning_box;
+    const char* box_name = "warning_print";
+    if (strncmp(name, "fail", 4) == 0) box = &g.error_box, box_name = "error_print";
+    else if (strncmp(name, "info", 4) == 0) box = &g.info_box, box_name = "info_print";
+    if (!*box) {
+        MrmType cls;
+        if (MrmFetchWidget(g.hierarchy, const_cast<char*>(box_name), g.shell, box, &cls) !=
+            MrmSUCCESS) {
+            *box = nullptr;
+            return;
+        }
+        XtUnmanageChild(XmMessageBoxGetChild(*box, XmDIALOG_CANCEL_BUTTON));
+        XtUnmanageChild(XmMessageBoxGetChild(*box, XmDIALOG_HELP_BUTTON));
+    }
+    XmString s = mc::xmstring_make(text);
+    XtVaSetValues(*box, XmNmessageString, s, nullptr);
+    XmStringFree(s);
+    XtManageChild(*box);
+}
+
+Widget fetch(const char* name) {
+    Widget w = nullptr;
+    MrmType cls;
+    if (MrmFetchWidget(g.hierarchy, const_cast<char*>(name), g.shell, &w, &cls) != MrmSUCCESS) {
+        post_message("fail_cant_fetch", {name});
+        return nullptr;
+    }
+    return w;
+}
+
+Widget main_list() { return g.main_sb ? XmSelectionBoxGetChild(g.main_sb, XmDIALOG_LIST) : nullptr; }
+Widget main_text() { return g.main_sb ? XmSelectionBoxGetChild(g.main_sb, XmDIALOG_TEXT) : nullptr; }
+
+std::string text_of(Widget w) {
+    if (!w) return "";
+    char* t = XmIsTextField(w) ? XmTextFieldGetString(w) : XmTextGetString(w);
+    std::string s = t ? t : "";
+    XtFree(t);
+    return s;
+}
+void set_text(Widget w, const std::string& s) {
+    if (!w) return;
+    if (XmIsTextField(w)) XmTextFieldSetString(w, const_cast<char*>(s.c_str()));
+    else XmTextSetString(w, const_cast<char*>(s.c_str()));
+}
+
+void show_items(const std::vector<std::string>& items) {
+    Widget list = main_list();
+    if (!list) return;
+    XmListDeleteAllItems(list);
+    for (const std::string& it : items) {
+        XmString s = mc::xmstring_make(it);
+        XmListAddItemUnselected(list, s, 0);
+        XmStringFree(s);
+    }
+    g.selected = 0;
+}
+
+Widget view_toggle(const char* name) {
+    if (!g.main_window) return nullptr;
+    Widget view = XtNameToWidget(g.main_window, "main_menu_bar.popup_file.view");
+    return view ? XtNameToWidget(view, name) : nullptr;
+}
+
+const char* const kToggleNames[] = {"view_colors", "view_fonts",        "view_booleans",
+                                    "view_files",  "view_translations", "view_misc"};
+
+void filter(const std::string& how) {
+    static const char codes[] = "CFBITO";
+    if (how.size() == 2 && how[0] == 't') {
+        const char* p = strchr(codes, how[1]);
+        if (p && *p) g.mask ^= 1u << (p - codes);
+    } else if (how == "A") {
+        g.mask = 47;
+        for (const char* n : kToggleNames)
+            if (Widget t = view_toggle(n)) XmToggleButtonSetState(t, True, False);
+    } else if (how.size() == 1) {
+        static const char only[] = "CFBIT0";
+        const char* p = strchr(only, how[0]);
+        if (p && *p) {
+            for (const char* n : kToggleNames)
+                if (Widget t = view_toggle(n)) XmToggleButtonSetState(t, False, False);
+            g.mask = 1u << (p - only);
+            if (Widget t = view_toggle(kToggleNames[p - only])) XmToggleButtonSetState(t, True, False);
+        }
+    }
+    show_items(kesh::fill_list(g.model, g.mask));
+}
+
+void read_file(const std::string& name) {
+    std::string path = name;
+    if (path.empty()) {
+        const char* home = getenv("HOME");
+        if (!home) {
+            fputs("Couldn't find home directory.", stdout);
+            fflush(stdout);
+            return;
+        }
+        path = std::string(home) + "/.Xdefaults";
+    }
+    std::ifstream in(path);
+    if (!in) {
+        post_message("fail_cant_open", {path});
+        return;
+    }
+    kesh::read(g.model, in);
+}
+
+// The item at `pos` becomes `text` and stays selected.
+void replace_item(int pos, const std::string& text) {
+    Widget list = main_list();
+    if (!list || pos <= 0) return;
+    XmListDeletePos(list, pos);
+    XmString s = mc::xmstring_make(text);
+    XmListAddItemUnselected(list, s, pos);
+    XmStringFree(s);
+    XmListSelectPos(list, pos, False);
+    g.selected = pos;
+}
+
+const kesh::ResourceLine* record(int line) {
+    for (const kesh::ResourceLine& r : g.model.lines)
+        if (r.line == line && r.cont == 0) return &r;
+    return nullptr;
+}
+
+void set_value(int line, const std::string& value) {
+    if (!kesh::replace_value(g.model, line, value)) return;
+    const kesh::ResourceLine* r = record(line);
+    int pos = kesh::position_of(g.model, line);
+    if (r && pos > 0) replace_item(pos, r->text);
+    g.modified = true;
+}
+
+void add_line(const std::string& text) {
+    if (!kesh::is_resource(text)) return;
+    int pos = g.selected > 0 ? g.selected : 1;
+    kesh::add(g.model, text, pos);
+    Widget list = main_list();
+    XmString s = mc::xmstring_make(text);
+    XmListAddItemUnselected(list, s, pos);
+    XmStringFree(s);
+    XmListSelectPos(list, pos, False);
+    g.selected = pos;
+    g.modified = true;
+}
+
+void delete_selected() {
+    if (g.selected <= 0) return;
+    XmListDeletePos(main_list(), g.selected);
+    XmListDeselectAllItems(main_list());
+    set_text(main_text(), "");
+    kesh::remove(g.model, g.selected);
+    g.selected = 0;
+    g.modified = true;
+}
+
+bool write_file(const std::string& name) {
+    if (!kesh::save_file(g.model, name)) {
+        post_message("fail_cant_output", {name});
+        return false;
+    }
+    if (g.res.merge_on_save) {
+        FILE* p = popen("xrdb -merge", "w");
+        if (!p) {
+            post_message("fail_cant_xrdb");
+        } else {
+            std::ostringstream out;
+            kesh::write(g.model, out);
+            fputs(out.str().c_str(), p);
+            pclose(p);
+        }
+    }
+    return true;
+}
+
+void save_as(const std::string& name) {
+    if (write_file(name)) {
+        g.modified = false;
+        post_message("info_saving_file", {name});
+    }
+}
+
+void help(const std::string& topic) {
+    if (topic == "Version" || topic == "VERSION") {
+        std::string text = kesh::format_message(
+            "%s\nX Protocol Version %d rev %d.\nX Server Vendor %s release %d.\nCurrent font paths:\n ",
+            {"KESH Demo (August 15, 1989)", ProtocolVersion(g.dpy), ProtocolRevision(g.dpy),
+             ServerVendor(g.dpy), VendorRelease(g.dpy)});
+        int n = 0;
+        char** paths = XGetFontPath(g.dpy, &n);
+        for (int i = 0; i < n; ++i) {
+            std::string add = std::string(paths[i]) + "\n ";
+            if (text.size() + add.size() > kesh::kMaxMessage) break;
+            text += add;
+        }
+        if (paths) XFreeFontPath(paths);
+        post_message("info_pass_string", {text});
+        return;
+    }
+    Widget h = fetch("help_shell");
+    if (!h) return;
+    std::string text = "Help on...\n" + topic;
+    if (text.size() > 79) text.resize(79);
+    set_text(XtNameToWidget(h, "help_stextSW.help_stext"), text);
+    XtManageChild(h);
+}
+
+void confirm_exit_now() {
+    if (!g.modified) exit(0);
+    if (Widget d = fetch("exit_dialog")) XtManageChild(d);
+}
+
+// Runs `command` through the shell with `text` on its input.
+void pipe_to(const std::string& command, const std::string& text) {
+    FILE* p = popen(command.c_str(), "w");
+    if (!p) {
+        post_message("fail_cant_open", {command});
+        return;
+    }
+    fputs(text.c_str(), p);
+    if (pclose(p) == 127 << 8) post_message("fail_cant_open", {command});
+}
+
+std::string list_item_text(XmString s) { return mc::xmstring_all(s); }
+
+// ---- the callbacks, in the order they are registered
+
+void setbg_button_pressed(Widget, XtPointer, XtPointer) {}
+void setcolor_button_pressed(Widget, XtPointer, XtPointer) {}
+void color_selection_made(Widget, XtPointer, XtPointer) {}
+void create_colorform(Widget, XtPointer, XtPointer) {}
+void destroy_colorform(Widget, XtPointer, XtPointer) {}
+void destroy_parent(Widget w, XtPointer, XtPointer) {
+    if (XtParent(w)) XtDestroyWidget(XtParent(w));
+}
+void destroy_self(Widget w, XtPointer, XtPointer) { XtDestroyWidget(w); }
+
+int user_line(Widget w) {
+    XtPointer data = nullptr;
+    XtVaGetValues(w, XmNuserData, &data, nullptr);
+    return static_cast<int>(reinterpret_cast<intptr_t>(data));
+}
+
+void set_file_resource(Widget w, XtPointer, XtPointer call) {
+    auto* cb = static_cast<XmFileSelectionBoxCallbackStruct*>(call);
+    int line = user_line(w);
+    if (line <= 0 || !record(line)) {
+        printf("Item to adjust, %d, is invalid.\n", line);
+        return;
+    }
+    set_value(line, mc::xmstring_all(cb->value));
+    XtDestroyWidget(w);
+}
+void set_generic_resource(Widget w, XtPointer, XtPointer call) {
+    auto* cb = static_cast<XmSelectionBoxCallbackStruct*>(call);
+    set_value(user_line(w), mc::xmstring_all(cb->value));
+    XtDestroyWidget(w);
+}
+void view_sort(Widget, XtPointer tag, XtPointer) {
+    if (!g.main_sb) {
+        post_message("fail_missing_main");
+        return;
+    }
+    show_items(kesh::sort(g.model, kesh::sort_order(tag_text(tag)), g.mask));
+}
+void display_one_font(Widget, XtPointer, XtPointer) {}
+
+void list_selected(Widget, XtPointer, XtPointer call) {
+    g.selected = static_cast<XmListCallbackStruct*>(call)->item_position;
+}
+
+void prepare_main_selection_box(Widget w, XtPointer, XtPointer) {
+    g.main_sb = w;
+    XtManageChild(XmSelectionBoxGetChild(w, XmDIALOG_APPLY_BUTTON));
+    read_file(g.file);
+    filter("A");
+    Widget list = main_list();
+    XtAddCallback(list, XmNbrowseSelectionCallback, list_selected, nullptr);
+    XtAddCallback(list, XmNdefaultActionCallback, list_selected, nullptr);
+}
+void main_restriction(Widget, XtPointer tag, XtPointer) { filter(tag_text(tag)); }
+void prepare_font_selection_box(Widget, XtPointer, XtPointer) {}
+void restrict_point_size(Widget, XtPointer, XtPointer) {}
+void restrict_family(Widget, XtPointer, XtPointer) {}
+void restrict_weight(Widget, XtPointer, XtPointer) {}
+void restrict_slant(Widget, XtPointer, XtPointer) {}
+void cancel_button_pressed(Widget, XtPointer, XtPointer) {}
+void display_fonts_from_list(Widget, XtPointer, XtPointer) {}
+void font_refilter(Widget, XtPointer, XtPointer) {}
+void font_select_button(Widget, XtPointer, XtPointer) {}
+void ok_button_pressed(Widget, XtPointer, XtPointer) {}
+
+void command_toggle_proc(Widget w, XtPointer, XtPointer) {
+    Widget cmd = XtNameToWidget(g.main_window, "*main_command");
+    if (!cmd) return;
+    if (XmToggleButtonGetState(w)) XtManageChild(cmd);
+    else XtUnmanageChild(cmd);
+}
+
+void command_error(Widget w, const char* text) {
+    XmString s = mc::xmstring_make(text);
+    XmCommandError(w, s);
+    XmStringFree(s);
+}
+
+void command_issue_proc(Widget w, XtPointer, XtPointer call) {
+    std::string typed = mc::xmstring_all(static_cast<XmCommandCallbackStruct*>(call)->value);
+    kesh::Command c = kesh::parse_command(typed);
+    switch (c.kind) {
+    case kesh::Command::SORT: show_items(kesh::sort(g.model, c.order, g.mask)); break;
+    case kesh::Command::EXIT: confirm_exit_now(); break;
+    case kesh::Command::SAVE:
+        if (g.file.empty()) {
+            if (Widget b = fetch("file_save_as_shell")) XtManageChild(b);
+        } else {
+            post_message("info_saving_file", {g.file});
+            if (write_file(g.file)) g.modified = false;
+        }
+        break;
+    case kesh::Command::SAVE_AS: save_as(c.text); break;
+    case kesh::Command::HELP: help(c.text); break;
+    case kesh::Command::ERROR: command_error(w, "Error!"); break;
+    case kesh::Command::UNRECOGNIZED: command_error(w, "Unrecognized command!"); break;
+    case kesh::Command::NONE: break;
+    }
+}
+
+void enumeration_chosen(Widget w, XtPointer, XtPointer call) {
+    if (!static_cast<XmToggleButtonCallbackStruct*>(call)->set) return;
+    Widget dialog = w;
+    Widget text = nullptr;
+    while (dialog && !(text = XtNameToWidget(dialog, "ed_text"))) dialog = XtParent(dialog);
+    XmString label = nullptr;
+    XtVaGetValues(w, XmNlabelString, &label, nullptr);
+    set_text(text, mc::xmstring_all(label));
+    XmStringFree(label);
+}
+
+Widget enclosing(Widget w, const char* child) {
+    while (w && !XtNameToWidget(w, child)) w = XtParent(w);
+    return w;
+}
+
+void set_enum_resource(Widget w, XtPointer, XtPointer) {
+    Widget d = enclosing(w, "ed_text");
+    if (!d) return;
+    set_value(user_line(d), text_of(XtNameToWidget(d, "ed_text")));
+    XtDestroyWidget(d);
+}
+
+void scale_to_text(Widget w, XtPointer, XtPointer call) {
+    Widget d = enclosing(w, "ed_text");
+    if (d) set_text(XtNameToWidget(d, "ed_text"),
+                    std::to_string(static_cast<XmScaleCallbackStruct*>(call)->value));
+}
+
+// Clipboard steps are retried for a bounded time: another client may hold
+// the clipboard lock.
+template <typename F>
+bool clip_retry(F step) {
+    for (int i = 0; i < 100; ++i) {
+        if (step() == ClipboardSuccess) return true;
+        usleep(20000);
+    }
+    post_message("fail_clipboard");
+    return false;
+}
+
+void edit_copy_proc(Widget w, XtPointer tag, XtPointer) {
+    Widget list = main_list();
+    if (!list) return;
+    XmStringTable items = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNselectedItems, &items, XmNselectedItemCount, &count, nullptr);
+    if (count <= 0) return;
+    std::string text = list_item_text(items[0]);
+    Window win = XtWindow(g.shell);
+    Time t = XtLastTimestampProcessed(g.dpy);
+    long id = 0;
+    XmString label = mc::xmstring_make("KESH");
+    bool ok = clip_retry([&] { return XmClipboardStartCopy(g.dpy, win, label, t, w, nullptr, &id); });
+    XmStringFree(label);
+    if (!ok) return;
+    if (!clip_retry([&] {
+            return XmClipboardCopy(g.dpy, win, id, const_cast<char*>("STRING"),
+                                   const_cast<char*>(text.c_str()), text.size() + 1, 0, nullptr);
+        }))
+        return;
+    if (!clip_retry([&] { return XmClipboardEndCopy(g.dpy, win, id); })) return;
+    if (mc::uil_int_tag(tag) != 0) {
+        int pos = g.selected;
+        delete_selected();
+        if (pos > 0) XmListSelectPos(list, pos, False), g.selected = pos;
+    }
+}
+
+void edit_paste_proc(Widget, XtPointer, XtPointer) {
+    Window win = XtWindow(g.shell);
+    unsigned long len = 0;
+    int st = 0;
+    if (!clip_retry([&] {
+            return st = XmClipboardInquireLength(g.dpy, win, const_cast<char*>("STRING"), &len);
+        }))
+        return;
+    if (len == 0) return;
+    std::vector<char> buf(len + 1, '\0');
+    unsigned long got = 0;
+    long priv = 0;
+    if (!clip_retry([&] {
+            return XmClipboardRetrieve(g.dpy, win, const_cast<char*>("STRING"), buf.data(), len,
+                                       &got, &priv);
+        }))
+        return;
+    std::string text(buf.data(), strnlen(buf.data(), got));
+    set_text(main_text(), text);
+    add_line(text);
+}
+
+void save_the_file(Widget w, XtPointer, XtPointer call) {
+    std::string name = mc::xmstring_all(static_cast<XmFileSelectionBoxCallbackStruct*>(call)->value);
+    save_as(name);
+    XtUnmanageChild(w);
+}
+
+std::string all_items() {
+    std::string text;
+    XmStringTable items = nullptr;
+    int count = 0;
+    XtVaGetValues(main_list(), XmNitems, &items, XmNitemCount, &count, nullptr);
+    for (int i = 0; i < count; ++i) text += list_item_text(items[i]) + "\n";
+    return text;
+}
+
+void write_listbox_to_process(Widget, XtPointer tag, XtPointer) {
+    if (main_list()) pipe_to(tag_text(tag), all_items());
+}
+void write_selection_to_process(Widget, XtPointer tag, XtPointer) {
+    pipe_to(tag_text(tag), text_of(main_text()) + "\n");
+}
+void file_save_proc(Widget, XtPointer, XtPointer) {
+    if (g.file.empty()) {
+        if (Widget b = fetch("file_save_as_shell")) XtManageChild(b);
+        return;
+    }
+    post_message("info_saving_file", {g.file});
+    if (write_file(g.file)) g.modified = false;
+}
+void file_save_as_proc(Widget, XtPointer, XtPointer) {
+    Widget b = fetch("file_save_as_shell");
+    if (!b) return;
+    if (!g.file.empty()) {
+        XmString s = mc::xmstring_make(g.file);
+        XtVaSetValues(b, XmNdirMask, s, nullptr);
+        XmStringFree(s);
+    }
+    XtManageChild(b);
+}
+void file_new_confirmed(Widget, XtPointer, XtPointer) {
+    if (Widget list = main_list()) XmListDeleteAllItems(list);
+    kesh::clear(g.model);
+    g.file.clear();
+    g.selected = 0;
+    g.modified = false;
+}
+void file_new_proc(Widget w, XtPointer, XtPointer) {
+    if (!g.modified) return file_new_confirmed(w, nullptr, nullptr);
+    if (Widget d = fetch("new_dialog")) XtManageChild(d);
+}
+void file_open_confirmed(Widget, XtPointer, XtPointer) {
+    if (Widget b = fetch("file_open_shell")) XtManageChild(b);
+}
+void file_open_proc(Widget w, XtPointer, XtPointer) {
+    if (!g.modified) return file_open_confirmed(w, nullptr, nullptr);
+    if (Widget d = fetch("open_dialog")) XtManageChild(d);
+}
+void open_the_file(Widget w, XtPointer, XtPointer call) {
+    std::string name = mc::xmstring_all(static_cast<XmFileSelectionBoxCallbackStruct*>(call)->value);
+    kesh::clear(g.model);
+    g.file = name;
+    read_file(name);
+    filter("A");
+    g.modified = false;
+    XtDestroyWidget(w);
+}
+
+// Gives `d` the line number and shows the name part in its label.
+void open_generic(const std::string& text, const std::string& value, int line) {
+    Widget d = fetch("generic_dialog");
+    if (!d) return;
+    XtVaSetValues(d, XmNuserData, reinterpret_cast<XtPointer>(static_cast<intptr_t>(line)), nullptr);
+    XmString label = mc::xmstring_make(text.substr(0, text.find(':')));
+    XmString val = mc::xmstring_make(value);
+    XtVaSetValues(d, XmNselectionLabelString, label, XmNtextString, val, nullptr);
+    XmStringFree(label);
+    XmStringFree(val);
+    XtManageChild(d);
+}
+
+void open_file_dialog(const std::string& text, const std::string& value, int line) {
+    Widget d = fetch("file_resource_shell");
+    if (!d) return;
+    XtVaSetValues(d, XmNuserData, reinterpret_cast<XtPointer>(static_cast<intptr_t>(line)), nullptr);
+    XmString label = mc::xmstring_make(text.substr(0, text.find(':')));
+    XtVaSetValues(d, XmNselectionLabelString, label, nullptr);
+    XmStringFree(label);
+    size_t slash = value.rfind('/');
+    if (slash != std::string::npos) {
+        XmString m = mc::xmstring_make(value.substr(0, slash));
+        XtVaSetValues(d, XmNdirMask, m, nullptr);
+        XmStringFree(m);
+    }
+    XmString spec = mc::xmstring_make(value);
+    XtVaSetValues(d, XmNdirSpec, spec, nullptr);
+    XmStringFree(spec);
+    XtManageChild(d);
+}
+
+void open_enum_dialog(const std::string& text, const std::string& value, int line) {
+    Widget d = fetch("enumerated_dialog");
+    if (!d) return;
+    XtVaSetValues(d, XmNuserData, reinterpret_cast<XtPointer>(static_cast<intptr_t>(line)), nullptr);
+    Widget label = XtNameToWidget(d, "ed_label"), rc = XtNameToWidget(d, "ed_rc");
+    if (label) {
+        XmString s = mc::xmstring_make(text.substr(0, text.find(':')));
+        XtVaSetValues(label, XmNlabelString, s, nullptr);
+        XmStringFree(s);
+    }
+    std::string values = kesh::enumeration_values(g.model, line);
+    if (rc && values.find('-') != std::string::npos) {
+        int low = atoi(values.c_str());
+        int high = atoi(values.c_str() + values.find('-') + 1);
+        int v = atoi(value.c_str());
+        if (high < low) std::swap(low, high);
+        if (v < low) v = low;
+        if (v > high) v = high;
+        Widget sc = XtVaCreateManagedWidget(values.c_str(), xmScaleWidgetClass, rc, XmNminimum, low,
+                                            XmNmaximum, high, XmNvalue, v, XmNshowValue, True,
+                                            XmNorientation, XmHORIZONTAL, XmNprocessingDirection,
+                                            3, nullptr);
+        XtAddCallback(sc, XmNvalueChangedCallback, scale_to_text, nullptr);
+    } else if (rc) {
+        std::stringstream ss(values);
+        std::string v;
+        while (std::getline(ss, v, ';')) {
+            if (v.empty()) continue;
+            Widget t = XtVaCreateManagedWidget(v.c_str(), xmToggleButtonGadgetClass, rc, nullptr);
+            XtAddCallback(t, XmNvalueChangedCallback, enumeration_chosen, nullptr);
+            if (value.compare(0, v.size(), v) == 0) XmToggleButtonGadgetSetState(t, True, True);
+        }
+    }
+    XtManageChild(d);
+}
+
+void edit_resource(Widget, XtPointer tag, XtPointer call) {
+    std::string typed = mc::xmstring_all(static_cast<XmSelectionBoxCallbackStruct*>(call)->value);
+    if (mc::uil_int_tag(tag) == 0 && g.selected > 0) {
+        int line = kesh::line_at(g.model, g.selected);
+        const kesh::ResourceLine* r = record(line);
+        if (r) {
+            std::string name = r->text.substr(0, r->text.find(':'));
+            if (typed.compare(0, name.size(), name) != 0) add_line(typed);
+        }
+    }
+    std::string text = typed;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '!') {
+            size_t s = i;
+            while (s > 0 && (text[s - 1] == ' ' || text[s - 1] == '\t')) --s;
+            text.resize(s);
+            break;
+        }
+    }
+    if (!kesh::is_resource(text)) {
+        post_message("fail_not_resource", {text});
+        return;
+    }
+    int line = kesh::line_at(g.model, g.selected);
+    const kesh::ResourceLine* r = record(line);
+    if (!r) return;
+    std::string value;
+    kesh::value_part(text, &value);
+    switch (r->type) {
+    case kesh::COLOR:
+    case kesh::FONT:
+    case kesh::MISC:
+    default: open_generic(text, value, line); break;
+    case kesh::BOOLEAN: {
+        std::string sel = text_of(main_text());
+        size_t c = sel.find(':');
+        std::string v = c == std::string::npos ? "" : sel.substr(c + 1);
+        size_t b = v.find_first_not_of(" \t");
+        v = b == std::string::npos ? "" : v.substr(b);
+        set_value(line, kesh::boolean_partner(v));
+        break;
+    }
+    case kesh::FILE_NAME: open_file_dialog(text, value, line); break;
+    case kesh::ENUMERATED: open_enum_dialog(text, value, line); break;
+    }
+    g.modified = true;
+}
+void add_resource(Widget, XtPointer, XtPointer) { add_line(text_of(main_text())); }
+void delete_resource(Widget, XtPointer, XtPointer) { delete_selected(); }
+void scale_value_changed(Widget, XtPointer, XtPointer) {}
+void load_rgb_text(Widget, XtPointer, XtPointer) {}
+void help_proc(Widget, XtPointer tag, XtPointer) { help(tag_text(tag)); }
+void confirm_exit(Widget, XtPointer, XtPointer) { confirm_exit_now(); }
+void cancel_selection_box(Widget w, XtPointer, XtPointer) { XtDestroyWidget(w); }
+void kill_global(Widget, XtPointer, XtPointer) {}
+void dump_db(Widget, XtPointer, XtPointer) { kesh::dump(g.model, std::cout); std::cout.flush(); }
+void dump_hierarchy(Widget, XtPointer, XtPointer) {}
+void system_cb(Widget, XtPointer tag, XtPointer) {
+    if (system(tag_text(tag).c_str()) == 127 << 8) post_message("fail_cant_open", {tag_text(tag)});
+}
+void unmanage_parent(Widget w, XtPointer, XtPointer) {
+    if (!XtParent(w)) {
+        post_message("fail_no_parent");
+        return;
+    }
+    XtUnmanageChild(XtParent(w));
+}
+void exit_cb(Widget, XtPointer, XtPointer) { exit(0); }
+
+#define CB(f) {const_cast<char*>(#f), reinterpret_cast<XtPointer>(f)}
+MrmRegisterArg callbacks[] = {
+    CB(setbg_button_pressed), CB(setcolor_button_pressed), CB(color_selection_made),
+    CB(create_colorform), CB(destroy_colorform), CB(destroy_parent), CB(destroy_self),
+    CB(set_file_resource), CB(set_generic_resource), CB(view_sort), CB(display_one_font),
+    CB(prepare_main_selection_box), CB(main_restriction), CB(prepare_font_selection_box),
+    CB(restrict_point_size), CB(restrict_family), CB(restrict_weight), CB(restrict_slant),
+    CB(cancel_button_pressed), CB(display_fonts_from_list), CB(font_refilter),
+    CB(font_select_button), CB(ok_button_pressed), CB(command_toggle_proc),
+    CB(command_issue_proc), CB(enumeration_chosen), CB(set_enum_resource), CB(edit_copy_proc),
+    CB(edit_paste_proc), CB(save_the_file), CB(write_listbox_to_process),
+    CB(write_selection_to_process), CB(file_save_proc), CB(file_save_as_proc),
+    CB(file_new_proc), CB(file_new_confirmed), CB(file_open_proc), CB(file_open_confirmed),
+    CB(open_the_file), CB(edit_resource), CB(add_resource), CB(delete_resource),
+    CB(scale_value_changed), CB(load_rgb_text), CB(help_proc), CB(confirm_exit),
+    CB(cancel_selection_box), CB(kill_global), CB(dump_db), CB(dump_hierarchy), CB(system_cb),
+    CB(unmanage_parent),
+    {const_cast<char*>("exit"), reinterpret_cast<XtPointer>(exit_cb)},
+};
+static_assert(sizeof callbacks / sizeof callbacks[0] == 53, "53 callback names");
+
+void popup_popup_menu(Widget, XEvent* ev, String*, Cardinal*) {
+    Widget menu = fetch("popup_menu_widget");
+    if (!menu || ev->type != ButtonPress) return;
+    XmMenuPosition(menu, &ev->xbutton);
+    XtManageChild(menu);
+}
+void print_hierarchy(Widget, XEvent*, String*, Cardinal*) {}
+
+XtActionsRec actions[] = {
+    {const_cast<char*>("popup_popup_menu"), popup_popup_menu},
+    {const_cast<char*>("print_hierarchy"), print_hierarchy},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mc::catch_exit_signals();
+    MrmInitialize();
+    XtToolkitInitialize();
+    g.app = XtCreateApplicationContext();
+    g.dpy = XtOpenDisplay(g.app, nullptr, "kesh", "resourceeditor", nullptr, 0, &argc, argv);
+    if (!g.dpy) {
+        fputs("Unable to open display\n", stdout);
+        return 0;
+    }
+    g.shell = XtVaAppCreateShell("kesh", "resourceeditor", applicationShellWidgetClass, g.dpy,
+                                 XmNallowShellResize, True, nullptr);
+    if (argc > 1) g.file = argv[1];
+    XtGetApplicationResources(g.shell, &g.res, resource_table, XtNumber(resource_table), nullptr, 0);
+    XtAppAddActions(g.app, actions, XtNumber(actions));
+    mc::reap_in_loop(g.app);
+
+    char kesh_uid[] = "kesh.uid", menu_uid[] = "kesh_menu.uid";
+    char* files[] = {kesh_uid, menu_uid};
+    if (MrmOpenHierarchy(2, files, nullptr, &g.hierarchy) != MrmSUCCESS) {
+        fputs("KESH: cannot open UID hierarchy.\n     Check UIDPATH environment variable\n     Goodbye.",
+              stdout);
+        return 0;
+    }
+    if (MrmRegisterNames(callbacks, XtNumber(callbacks)) != MrmSUCCESS)
+        fputs("can't register callback names\n", stdout);
+
+    g.model.message = [](const std::string& name, const std::string& arg) {
+        post_message(name.c_str(), {arg});
+    };
+    kesh::load_type_file(g.model, g.res.type_file);
+
+    MrmType cls;
+    if (MrmFetchWidget(g.hierarchy, const_cast<char*>("kesh_main"), g.shell, &g.main_window, &cls) !=
+        MrmSUCCESS) {
+        fputs("can't fetch main window\n", stdout);
+        fflush(stdout);
+    } else {
+        XtManageChild(g.main_window);
+    }
+    XtRealizeWidget(g.shell);
+    fflush(stdout);
+    XtAppMainLoop(g.app);
+    return 0;
+}
