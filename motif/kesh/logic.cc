@@ -174,4 +174,82 @@ bool save_file(Model& m, const std::string& path) {
     return ok;
 }
 
+namespace {
+bool rgb_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+}  // namespace
+
+std::vector<std::string> rgb_names(const std::string& text) {
+    std::vector<std::string> names;
+    size_t pos = 0;
+    while (pos < text.size() && names.size() < kMaxRgbNames) {
+        // A line as a fixed buffer reads it: up to its newline, cut at kRgbLine.
+        size_t nl = text.find('\n', pos);
+        size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        if (end - pos > kRgbLine) end = pos + kRgbLine;
+        std::string line = text.substr(pos, end - pos);
+        pos = end;
+        size_t i = 0;
+        for (int word = 0; word < 3; ++word) {
+            while (i < line.size() && rgb_blank(line[i])) ++i;
+            while (i < line.size() && !rgb_blank(line[i])) ++i;
+        }
+        while (i < line.size() && rgb_blank(line[i])) ++i;
+        size_t stop = line.find_first_of("\t\n", i);
+        std::string name = line.substr(i, stop == std::string::npos ? std::string::npos : stop - i);
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+unsigned slider_component(int value) {
+    if (value < 0) value = 0;
+    if (value > 100) value = 100;
+    return static_cast<unsigned>(value) * 655u;
+}
+
+int component_slider(unsigned component) { return static_cast<int>((component & 0xffffu) / 655u); }
+
+std::string component_text(unsigned component) {
+    static const char digits[] = "0123456789abcdef";
+    std::string t(4, '0');
+    for (int i = 3; i >= 0; --i, component >>= 4) t[i] = digits[component & 0xfu];
+    return t;
+}
+
+std::string slider_colour_text(unsigned red, unsigned green, unsigned blue) {
+    return "#" + component_text(red) + component_text(green) + component_text(blue);
+}
+
+std::string colour_text(const std::string& given) { return given.substr(0, kMaxColourText); }
+
+void FontMask::set(size_t n, const std::string& value) {
+    if (n >= kFields) return;
+    field[n] = value.substr(0, kMaxField);
+    text.clear();
+    for (const std::string& f : field) text += f + "-";
+    text += "*";
+    if (text.size() > kMaxText) text.resize(kMaxText);
+}
+
+std::vector<std::pair<size_t, std::string>> font_name_fields(const std::string& name) {
+    std::vector<std::pair<size_t, std::string>> out;
+    if (name.empty() || name[0] != '-') return out;
+    for (size_t n : {4, 3, 2, 7}) {
+        size_t at = 0;
+        size_t count = 0;
+        bool found = false;
+        for (size_t i = 0; i < name.size(); ++i) {
+            if (name[i] == '-' && ++count == n) {
+                at = i + 1;
+                found = true;
+                break;
+            }
+        }
+        if (!found) continue;
+        size_t stop = name.find('-', at);
+        out.emplace_back(n, name.substr(at, stop == std::string::npos ? std::string::npos : stop - at));
+    }
+    return out;
+}
+
 }  // namespace kesh

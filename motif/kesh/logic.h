@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model.h"
@@ -45,5 +46,39 @@ int sort_order(const std::string& tag);
 // close checked, then renamed over it, keeping its mode. False when
 // anything failed; the file is then as it was.
 bool save_file(Model& m, const std::string& path);
+
+// The colour names of an rgb.txt text: on each line (longer lines are read
+// in pieces of kRgbLine) three words are skipped and the rest up to a TAB
+// or newline is the name, blanks kept. Lines without a name give none; at
+// most kMaxRgbNames.
+enum : size_t { kRgbLine = 159, kMaxRgbNames = 300 };
+std::vector<std::string> rgb_names(const std::string& text);
+
+// A slider (0 to 100) and its 16-bit colour component: 655 a step, so the
+// top is 65500, not 65535.
+unsigned slider_component(int value);
+int component_slider(unsigned component);
+// "%4.4x" of a component.
+std::string component_text(unsigned component);
+// The colour text after a slider moved: "#" and the three component texts.
+std::string slider_colour_text(unsigned red, unsigned green, unsigned blue);
+// A given colour text as the form keeps it.
+enum : size_t { kMaxColourText = 39 };
+std::string colour_text(const std::string& given);
+
+// The font name mask: nine fields, each followed by "-", then "*". Its text
+// stays empty until a field is first set.
+struct FontMask {
+    enum : size_t { kFields = 9, kMaxField = 29, kMaxText = 151 };
+    std::string field[kFields] = {"*", "*", "Times", "*", "*", "*", "*", "12", "*"};
+    std::string text;
+    void set(size_t n, const std::string& value);  // rebuilds the text
+};
+
+// The fields a font name gives the mask, in the order they are taken
+// (slant, weight, family, size): field n is the text after the n-th "-" up
+// to the next. None unless the name begins with "-"; a field the name lacks
+// is skipped.
+std::vector<std::pair<size_t, std::string>> font_name_fields(const std::string& name);
 
 }  // namespace kesh

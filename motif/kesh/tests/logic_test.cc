@@ -124,4 +124,84 @@ TEST_F(Save, AFailureLeavesTheTargetAndNoStrayFile) {
     EXPECT_FALSE(kesh::save_file(m, ""));
 }
 
+TEST(RgbNames, ThreeWordsSkippedTheRestUpToATab) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"255 250 250\t\tsnow\n", {"snow"}},
+        {"248 248 255\t\tghost white\n  0   0   0 black", {"ghost white", "black"}},  // blanks kept
+        {"1 2 3\n\n4 5\n6\t7\t8\tnavy\textra\n", {"navy"}},  // no name: skipped
+        {"10 20 30 dark  slate \n", {"dark  slate "}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kesh::rgb_names(c.text), c.want) << c.text;
+
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += "1 2 3\tname" + std::to_string(i) + "\n";
+    std::vector<std::string> first = kesh::rgb_names(many);
+    ASSERT_EQ(first.size(), 300u);
+    EXPECT_EQ(first.front(), "name0");
+    EXPECT_EQ(first.back(), "name299");
+
+    // A line longer than the buffer is read in pieces; the second piece's
+    // words are counted afresh.
+    std::string long_line = "1 2 3 " + std::string(200, 'x') + "\n";
+    std::vector<std::string> pieces = kesh::rgb_names(long_line);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0], std::string(kesh::kRgbLine - 6, 'x'));
+}
+
+TEST(Colour, SlidersStepBy655AndComponentsPrintAsFourHexDigits) {
+    struct Case {
+        int slider;
+        unsigned component;
+        const char* text;
+    } cases[] = {{0, 0, "0000"}, {1, 655, "028f"}, {50, 32750, "7fee"}, {100, 65500, "ffdc"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(kesh::slider_component(c.slider), c.component) << c.slider;
+        EXPECT_EQ(kesh::component_text(c.component), c.text) << c.slider;
+        EXPECT_EQ(kesh::component_slider(c.component), c.slider) << c.slider;
+    }
+    EXPECT_EQ(kesh::component_slider(65535), 100);
+    EXPECT_EQ(kesh::component_slider(654), 0);
+    EXPECT_EQ(kesh::component_text(0xffff), "ffff");
+    EXPECT_EQ(kesh::slider_colour_text(65500, 0, 655), "#ffdc0000028f");
+    EXPECT_EQ(kesh::slider_colour_text(65500, 0, 655).size(), 13u);
+    EXPECT_EQ(kesh::colour_text("SkyBlue"), "SkyBlue");
+    EXPECT_EQ(kesh::colour_text(std::string(60, 'a')).size(), kesh::kMaxColourText);
+}
+
+TEST(FontMask, TextIsEmptyUntilAFieldIsSetThenEveryFieldAndAStar) {
+    kesh::FontMask m;
+    EXPECT_EQ(m.text, "");
+    m.set(3, "bold");
+    EXPECT_EQ(m.text, "*-*-Times-bold-*-*-*-12-*-*");
+    m.set(2, "helvetica");
+    m.set(7, "14");
+    EXPECT_EQ(m.text, "*-*-helvetica-bold-*-*-*-14-*-*");
+    m.set(9, "ignored");
+    EXPECT_EQ(m.text, "*-*-helvetica-bold-*-*-*-14-*-*");
+    m.set(0, std::string(40, 'f'));
+    EXPECT_EQ(m.field[0].size(), kesh::FontMask::kMaxField);
+    for (size_t n = 0; n < kesh::FontMask::kFields; ++n) m.set(n, std::string(29, 'x'));
+    EXPECT_EQ(m.text.size(), kesh::FontMask::kMaxText);
+}
+
+TEST(FontMask, AFullNameGivesSlantWeightFamilyAndSize) {
+    using F = std::vector<std::pair<size_t, std::string>>;
+    struct Case {
+        const char* name;
+        F want;
+    } cases[] = {
+        {"-adobe-times-medium-r-normal--12-120-75-75-p-64-iso8859-1",
+         {{4, "r"}, {3, "medium"}, {2, "times"}, {7, "12"}}},
+        {"-misc-fixed-bold-o", {{4, "o"}, {3, "bold"}, {2, "fixed"}}},  // no size: skipped
+        {"fixed", {}},                                                    // an alias
+        {"", {}},
+        {"----", {{4, ""}, {3, ""}, {2, ""}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(kesh::font_name_fields(c.name), c.want) << c.name;
+}
+
 }  // namespace
