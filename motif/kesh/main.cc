@@ -325,7 +325,74 @@ void setbg_button_pressed(Widget, XtPointer, XtPointer) {}
 void setcolor_button_pressed(Widget, XtPointer, XtPointer) {}
 void color_selection_made(Widget, XtPointer, XtPointer) {}
 void create_colorform(Widget, XtPointer, XtPointer) {}
-void destroy_colorform(Widget, XtPointer, XtPointer) {}
+
+// One open colour form: its line, its text and its own four cells (patch
+// background = the edited colour, foreground, top and bottom shadow).
+struct ColourFormRecord {
+    int line = 0;
+    std::string text;
+    XColor colour{};
+    unsigned long cells[4] = {};
+};
+
+ColourFormRecord* colour_record(Widget w) {
+    for (; w; w = XtParent(w)) {
+        if (strcmp(XtName(w), "color_form") != 0) continue;
+        XtPointer data = nullptr;
+        XtVaGetValues(w, XmNuserData, &data, nullptr);
+        return static_cast<ColourFormRecord*>(data);
+    }
+    return nullptr;
+}
+
+Widget colour_form_of(Widget w) {
+    while (w && strcmp(XtName(w), "color_form") != 0) w = XtParent(w);
+    return w;
+}
+
+void show_colour_text(Widget form, ColourFormRecord* r) {
+    if (Widget l = XtNameToWidget(form, "color_patch_label")) {
+        XmString s = mc::xmstring_make(r->text);
+        XtVaSetValues(l, XmNlabelString, s, nullptr);
+        XmStringFree(s);
+    }
+}
+
+void store_colour(Widget form, ColourFormRecord* r) {
+    r->colour.pixel = r->cells[0];
+    r->colour.flags = DoRed | DoGreen | DoBlue;
+    Colormap cm = DefaultColormapOfScreen(XtScreen(form));
+    XStoreColor(XtDisplay(form), cm, &r->colour);
+}
+
+// A "#" text is a numeric colour, anything else a name; the sliders follow
+// what the server made of it.
+void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) {
+    Display* d = XtDisplay(form);
+    Colormap cm = DefaultColormapOfScreen(XtScreen(form));
+    XColor c{};
+    if (XParseColor(d, cm, text.c_str(), &c)) {
+        r->colour.red = c.red;
+        r->colour.green = c.green;
+        r->colour.blue = c.blue;
+        store_colour(form, r);
+    }
+    r->colour.pixel = r->cells[0];
+    XQueryColor(d, cm, &r->colour);
+    const char* scales[] = {"slider_box.scale1", "slider_box.scale2", "slider_box.scale3"};
+    unsigned short parts[] = {r->colour.red, r->colour.green, r->colour.blue};
+    for (int i = 0; i < 3; ++i)
+        if (Widget sc = XtNameToWidget(form, scales[i])) XmScaleSetValue(sc, kesh::component_slider(parts[i]));
+    r->text = kesh::colour_text(text);
+    show_colour_text(form, r);
+}
+
+void destroy_colorform(Widget w, XtPointer, XtPointer) {
+    // The cells are not given back: a pixel another form shares must not
+    // be freed under it, and the program's life is short.
+    delete colour_record(w);
+    XtVaSetValues(w, XmNuserData, nullptr, nullptr);
+}
 void destroy_parent(Widget w, XtPointer, XtPointer) {
     if (XtParent(w)) XtDestroyWidget(XtParent(w));
 }
@@ -380,11 +447,21 @@ void restrict_point_size(Widget, XtPointer, XtPointer) {}
 void restrict_family(Widget, XtPointer, XtPointer) {}
 void restrict_weight(Widget, XtPointer, XtPointer) {}
 void restrict_slant(Widget, XtPointer, XtPointer) {}
-void cancel_button_pressed(Widget, XtPointer, XtPointer) {}
+void cancel_button_pressed(Widget w, XtPointer tag, XtPointer) {
+    if (tag_text(tag) == "C")
+        if (Widget form = colour_form_of(w)) XtDestroyWidget(XtParent(form));
+}
 void display_fonts_from_list(Widget, XtPointer, XtPointer) {}
 void font_refilter(Widget, XtPointer, XtPointer) {}
 void font_select_button(Widget, XtPointer, XtPointer) {}
-void ok_button_pressed(Widget, XtPointer, XtPointer) {}
+void ok_button_pressed(Widget w, XtPointer tag, XtPointer) {
+    if (tag_text(tag) != "C") return;
+    Widget form = colour_form_of(w);
+    ColourFormRecord* r = colour_record(form);
+    if (!r) return;
+    set_value(r->line, r->text);
+    XtDestroyWidget(XtParent(form));
+}
 
 void command_toggle_proc(Widget w, XtPointer, XtPointer) {
     Widget cmd = XtNameToWidget(g.main_window, "*main_command");
@@ -592,6 +669,48 @@ void open_generic(const std::string& text, const std::string& value, int line) {
     XtManageChild(d);
 }
 
+void open_colour_form(const std::string& text, const std::string& value, int line) {
+    if (g.colour_alloc_failed) return open_generic(text, value, line);
+    Display* d = XtDisplay(g.shell);
+    Colormap cm = DefaultColormapOfScreen(XtScreen(g.shell));
+    auto* r = new ColourFormRecord;
+    r->line = line;
+    if (!XAllocColorCells(d, cm, False, nullptr, 0, r->cells, 4)) {
+        delete r;
+        post_message("fail_alloc_colors");
+        g.colour_alloc_failed = true;
+        return open_generic(text, value, line);
+    }
+    Widget form = fetch("color_form");
+    if (!form) {
+        delete r;
+        return;
+    }
+    XtVaSetValues(form, XmNuserData, static_cast<XtPointer>(r), nullptr);
+    set_colour_text(form, r, value);
+    if (Widget l = XtNameToWidget(form, "color_resource_label")) {
+        XmString s = mc::xmstring_make(text);
+        XtVaSetValues(l, XmNlabelString, s, nullptr);
+        XmStringFree(s);
+    }
+    // The patch shows the colour with its inverse on top and the colour
+    // itself as both shadows.
+    XColor c[3];
+    for (XColor& x : c) x = r->colour;
+    c[0].pixel = r->cells[1];
+    c[0].red = static_cast<unsigned short>(~r->colour.red);
+    c[0].green = static_cast<unsigned short>(~r->colour.green);
+    c[0].blue = static_cast<unsigned short>(~r->colour.blue);
+    c[1].pixel = r->cells[2];
+    c[2].pixel = r->cells[3];
+    for (XColor& x : c) x.flags = DoRed | DoGreen | DoBlue;
+    XStoreColors(d, cm, c, 3);
+    if (Widget p = XtNameToWidget(form, "color_patch"))
+        XtVaSetValues(p, XmNbackground, r->cells[0], XmNforeground, r->cells[1], XmNtopShadowColor,
+                      r->cells[2], XmNbottomShadowColor, r->cells[3], nullptr);
+    XtManageChild(form);
+}
+
 void open_file_dialog(const std::string& text, const std::string& value, int line) {
     Widget d = fetch("file_resource_shell");
     if (!d) return;
@@ -676,7 +795,7 @@ void edit_resource(Widget, XtPointer tag, XtPointer call) {
     std::string value;
     kesh::value_part(text, &value);
     switch (r->type) {
-    case kesh::COLOR:
+    case kesh::COLOR: open_colour_form(text, value, line); break;
     case kesh::FONT:
     case kesh::MISC:
     default: open_generic(text, value, line); break;
@@ -696,7 +815,20 @@ void edit_resource(Widget, XtPointer tag, XtPointer call) {
 }
 void add_resource(Widget, XtPointer, XtPointer) { add_line(text_of(main_text())); }
 void delete_resource(Widget, XtPointer, XtPointer) { delete_selected(); }
-void scale_value_changed(Widget, XtPointer, XtPointer) {}
+void scale_value_changed(Widget w, XtPointer tag, XtPointer call) {
+    Widget form = colour_form_of(w);
+    ColourFormRecord* r = colour_record(form);
+    if (!r) return;
+    unsigned v = kesh::slider_component(static_cast<XmScaleCallbackStruct*>(call)->value);
+    std::string which = tag_text(tag);
+    if (which == "r") r->colour.red = static_cast<unsigned short>(v);
+    else if (which == "g") r->colour.green = static_cast<unsigned short>(v);
+    else if (which == "b") r->colour.blue = static_cast<unsigned short>(v);
+    else return;
+    store_colour(form, r);
+    r->text = kesh::slider_colour_text(r->colour.red, r->colour.green, r->colour.blue);
+    show_colour_text(form, r);
+}
 void load_rgb_text(Widget, XtPointer, XtPointer) {}
 void help_proc(Widget, XtPointer tag, XtPointer) { help(tag_text(tag)); }
 void confirm_exit(Widget, XtPointer, XtPointer) { confirm_exit_now(); }

@@ -293,4 +293,49 @@ TEST_F(KeshX, FailedSaveKeepsTheFileAndExitAsks) {
     EXPECT_EQ(k.file("in.res"), kFixture);
 }
 
+// A colour form needs cells of its own: at depth 24 there are none, so the
+// line is edited as text; at depth 8 the sliders write the "#" form.
+TEST_F(KeshX, ColourLinesOpenTheColourFormWhereCellsCanBeHad) {
+    {
+        Kesh k(xvfb);
+        ASSERT_TRUE(k.start({"in.res"}, "*fgColor: red\n"));
+        ASSERT_TRUE(k.main_window());
+        xh::Input in(xvfb->display());
+        ASSERT_TRUE(k.select(in, 0, 2));
+        EXPECT_TRUE(k.dialog("kesh error"));
+        EXPECT_TRUE(k.dialog("Edit"));
+    }
+    xh::Xvfb x8;
+    ASSERT_TRUE(x8.start({}, "1024x768x8"));
+    Kesh k(&x8);
+    ASSERT_TRUE(k.start({"in.res"}, "*fgColor: red\n*bgColor: #000000000000\n"));
+    ASSERT_TRUE(k.main_window());
+    xh::Input in(x8.display());
+    struct Case {
+        int row;
+        const char* scale;
+        const char* button;
+        const char* shown;
+    } cases[] = {
+        // A page to the right on green: 10 steps of 655.
+        {0, "slider_box.scale2.Scrollbar", "color_ok", "*fgColor: #ffff19960000\n*bgColor: #000000000000\n"},
+        {1, "slider_box.scale3.Scrollbar", "color_cancel", "*fgColor: #ffff19960000\n*bgColor: #000000000000\n"},
+        {1, "slider_box.scale1.Scrollbar", "color_ok", "*fgColor: #ffff19960000\n*bgColor: #199600000000\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(k.select(in, c.row, 2));
+        ASSERT_TRUE(k.dialog("Colour"));
+        Window sc = k.widget(c.scale);
+        ASSERT_TRUE(sc) << c.scale;
+        xh::Geometry g = xh::root_geometry(x8.dpy(), sc);
+        in.click_at(sc, g.width - 4, g.height / 2);
+        in.sync();
+        Window b = k.widget(std::string("color_form.") + c.button);
+        ASSERT_TRUE(b);
+        k.click(in, b);
+        EXPECT_TRUE(k.shows(in, c.shown)) << c.button;
+        EXPECT_TRUE(xh::eventually(5000, [&] { return k.widget("color_form", 0) == 0; }));
+    }
+}
+
 }  // namespace
