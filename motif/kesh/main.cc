@@ -323,7 +323,6 @@ std::string list_item_text(XmString s) { return mc::xmstring_all(s); }
 
 void setbg_button_pressed(Widget, XtPointer, XtPointer) {}
 void setcolor_button_pressed(Widget, XtPointer, XtPointer) {}
-void color_selection_made(Widget, XtPointer, XtPointer) {}
 void create_colorform(Widget, XtPointer, XtPointer) {}
 
 // One open colour form: its line, its text and its own four cells (patch
@@ -385,6 +384,22 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
         if (Widget sc = XtNameToWidget(form, scales[i])) XmScaleSetValue(sc, kesh::component_slider(parts[i]));
     r->text = kesh::colour_text(text);
     show_colour_text(form, r);
+    if (Widget sb = XtNameToWidget(form, "color_sb"))
+        set_text(XmSelectionBoxGetChild(sb, XmDIALOG_TEXT), r->text);
+}
+
+void color_selection_made(Widget w, XtPointer, XtPointer call) {
+    Widget form = colour_form_of(w);
+    ColourFormRecord* r = colour_record(form);
+    if (!r) return;
+    set_colour_text(form, r, mc::xmstring_all(static_cast<XmSelectionBoxCallbackStruct*>(call)->value));
+}
+
+void colour_name_picked(Widget w, XtPointer, XtPointer call) {
+    Widget form = colour_form_of(w);
+    ColourFormRecord* r = colour_record(form);
+    if (!r) return;
+    set_colour_text(form, r, mc::xmstring_all(static_cast<XmListCallbackStruct*>(call)->item));
 }
 
 void destroy_colorform(Widget w, XtPointer, XtPointer) {
@@ -829,7 +844,27 @@ void scale_value_changed(Widget w, XtPointer tag, XtPointer call) {
     r->text = kesh::slider_colour_text(r->colour.red, r->colour.green, r->colour.blue);
     show_colour_text(form, r);
 }
-void load_rgb_text(Widget, XtPointer, XtPointer) {}
+void load_rgb_text(Widget w, XtPointer, XtPointer) {
+    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_CANCEL_BUTTON));
+    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_HELP_BUTTON));
+    const char* path = g.res.rgb_file ? g.res.rgb_file : "";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        post_message("fail_cant_open", {path});
+        return;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::vector<std::string> names = kesh::rgb_names(ss.str());
+    std::vector<XmString> items;
+    for (const std::string& n : names) items.push_back(mc::xmstring_make(n));
+    XtVaSetValues(w, XmNlistItems, items.data(), XmNlistItemCount, static_cast<int>(items.size()), nullptr);
+    for (XmString s : items) XmStringFree(s);
+    Widget list = XmSelectionBoxGetChild(w, XmDIALOG_LIST);
+    XtAddCallback(list, XmNsingleSelectionCallback, colour_name_picked, nullptr);
+    XtAddCallback(list, XmNbrowseSelectionCallback, colour_name_picked, nullptr);
+    XtAddCallback(list, XmNdefaultActionCallback, colour_name_picked, nullptr);
+}
 void help_proc(Widget, XtPointer tag, XtPointer) { help(tag_text(tag)); }
 void confirm_exit(Widget, XtPointer, XtPointer) { confirm_exit_now(); }
 void cancel_selection_box(Widget w, XtPointer, XtPointer) { XtDestroyWidget(w); }

@@ -338,4 +338,28 @@ TEST_F(KeshX, ColourLinesOpenTheColourFormWhereCellsCanBeHad) {
     }
 }
 
+// The colour names come from the rgb file: a picked name is the value as
+// written, blanks and all.
+TEST_F(KeshX, APickedColourNameBecomesTheValue) {
+    xh::Xvfb x8;
+    ASSERT_TRUE(x8.start({}, "1024x768x8"));
+    Kesh k(&x8);
+    ASSERT_TRUE(k.start({"-xrm", "*rgbTextFile: rgb.txt", "in.res"},
+                        "*fgColor: red\n",
+                        {}, "-"));
+    ASSERT_TRUE(k.main_window());
+    std::ofstream(k.app.work() + "/rgb.txt") << "255   0   0\t\tred\n  0   0 128\t\tnavy blue\n";
+    xh::Input in(x8.display());
+    ASSERT_TRUE(k.select(in, 0, 2));
+    ASSERT_TRUE(k.dialog("Colour"));
+    Window list = k.widget("color_sb.ItemsListSW.ItemsList");
+    ASSERT_TRUE(list);
+    in.click_at(list, 20, 8 + 16 * 1);
+    in.sync();
+    Window ok = k.widget("color_form.color_ok");
+    ASSERT_TRUE(ok);
+    k.click(in, ok);
+    EXPECT_TRUE(k.shows(in, "*fgColor: navy blue\n"));
+}
+
 }  // namespace
