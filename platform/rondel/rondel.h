@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console_ctl.h"
+
 // Private control group 0xAF.
 enum : unsigned {
     DINIT = 0xAF01,
@@ -29,12 +31,6 @@ enum : unsigned {
     PPI_DISCONNECT = 0xAF21,
 };
 
-// The console's controls, in this layer's own numbering. KDDISPTYPE returns
-// one 32-bit word, the console's display type (1 MONO, 2 HERCULES, 3 CGA,
-// 4 EGA, 5 VGA).
-enum : unsigned {
-    KDDISPTYPE = 0x4B01,
-};
 
 // The SETPPIFUNC request: 28 bytes as the driver reads them, followed by the
 // console record that the original address field pointed at (20 bytes for
