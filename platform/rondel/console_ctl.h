@@ -1,6 +1,8 @@
 // The console's and its virtual terminals' controls and records, in this
 // layer's own numbering and layout: the machine has no such console, so both
-// valo and the simulated console agree on these and on nothing else.
+// valo and the simulated console agree on these and on nothing else. The
+// terminal settings controls carry a prefix because the system's ioctl
+// header defines their plain names with other numbers.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +15,8 @@ enum : unsigned {
     KDSETLED = 0x4B32,     // argument: the lock LEDs
     KDCONTYPE = 0x4B3E,    // the result is the console type
     MULT_CON_INIT = 0x4D23,
-    TCGETA = 0x5401,       // a termio record from the terminal
-    TCSETAW = 0x5407,      // a termio record to the terminal, after output drains
+    CON_TCGETA = 0x5401,   // a termio record from the terminal
+    CON_TCSETAW = 0x5407,  // a termio record to the terminal, after output drains
     VT_OPENQRY = 0x5600,   // one 32-bit word: a free terminal's number, -1 for none
     VT_GETMODE = 0x5601,   // a vt_mode record from the terminal
     VT_SETMODE = 0x5602,   // a vt_mode record to the terminal

@@ -48,8 +48,8 @@ constexpr size_t kPpiRequestMax = 28 + 32;
 const char* rdl_devdir();
 
 // open(2) of a device name: "/dev/vsdsp/vsdspNNN", "/dev/vskbd/vskbdNNN",
-// and the console "/dev/console" (served as "console" in the socket
-// directory). Other names go to open(2).
+// the console "/dev/console" (served as "console" in the socket directory)
+// and its terminals "/dev/vtNN" (served as "vtNN"). Other names go to open(2).
 int rdl_open(const char* path, int flags);
 // st_rdev of a device descriptor (the emulator supplies it); fstat(2) for
 // other descriptors.

@@ -91,12 +91,12 @@ ConsoleReply console_ioctl(Console& c, int vt, unsigned code, long arg, const ui
         for (int i = 2; i <= kConsoleVts; i++)
             if (!c.vt[i].open) return word(static_cast<uint32_t>(i));
         return word(0xffffffffu);
-    case TCGETA: {
+    case CON_TCGETA: {
         ConsoleReply r;
         r.data.assign(t.termio, t.termio + kTermioSize);
         return r;
     }
-    case TCSETAW:
+    case CON_TCSETAW:
         if (n != kTermioSize) return fail(EINVAL);
         for (size_t i = 0; i < n; i++) t.termio[i] = in[i];
         return ok();

@@ -50,7 +50,7 @@ TEST(SimConsole, OpenQueryNamesTheLowestFreeTerminalAndMinusOneWhenNone) {
     console_close(c, 5);
     EXPECT_EQ(le32(io(c, 0, VT_OPENQRY).data.data()), 5u);
     EXPECT_FALSE(console_open(c, kConsoleVts + 1));
-    EXPECT_EQ(io(c, 5, TCGETA).err, EBADF);   // closed terminals answer nothing
+    EXPECT_EQ(io(c, 5, CON_TCGETA).err, EBADF);   // closed terminals answer nothing
 }
 
 TEST(SimConsole, ControlsKeepWhatTheyAreGivenAndRefuseWhatTheyCannotTake) {
@@ -67,7 +67,7 @@ TEST(SimConsole, ControlsKeepWhatTheyAreGivenAndRefuseWhatTheyCannotTake) {
         {"display mode -1", KDSETMODE, -1, {}, EINVAL},
         {"LEDs 5", KDSETLED, 5, {}, 0},
         {"LEDs 8", KDSETLED, 8, {}, EINVAL},
-        {"short termio", TCSETAW, 0, std::vector<uint8_t>(kTermioSize - 1), EINVAL},
+        {"short termio", CON_TCSETAW, 0, std::vector<uint8_t>(kTermioSize - 1), EINVAL},
         {"process mode", VT_SETMODE, 0, mode_rec(VT_PROCESS, kRel, kAcq, kFr), 0},
         {"process mode without acquire signal", VT_SETMODE, 0, mode_rec(VT_PROCESS, kRel, 0, kFr), EINVAL},
         {"mode 2", VT_SETMODE, 0, mode_rec(2, kRel, kAcq, kFr), EINVAL},
@@ -91,13 +91,13 @@ TEST(SimConsole, ControlsKeepWhatTheyAreGivenAndRefuseWhatTheyCannotTake) {
     EXPECT_EQ(c.vt[3].kbmode, 0);
     EXPECT_EQ(c.vt[3].kdmode, 1);
     EXPECT_EQ(le32(io(c, 0, KDGETLED).data.data()), 5u);
-    std::vector<uint8_t> t = io(c, 0, TCGETA).data;
+    std::vector<uint8_t> t = io(c, 0, CON_TCGETA).data;
     ASSERT_EQ(t.size(), kTermioSize);
     t[8 + VMIN_INDEX] = 1;
     put_le16(&t[6], 0);
-    EXPECT_EQ(io(c, 3, TCSETAW, 0, t).ret, 0);
-    EXPECT_EQ(io(c, 3, TCGETA).data, t);
-    EXPECT_NE(io(c, 0, TCGETA).data, t);   // the console keeps its own settings
+    EXPECT_EQ(io(c, 3, CON_TCSETAW, 0, t).ret, 0);
+    EXPECT_EQ(io(c, 3, CON_TCGETA).data, t);
+    EXPECT_NE(io(c, 0, CON_TCGETA).data, t);   // the console keeps its own settings
     EXPECT_EQ(io(c, 3, VT_SETMODE, 0, mode_rec(VT_PROCESS, kRel, kAcq, kFr)).ret, 0);
     EXPECT_EQ(io(c, 3, VT_GETMODE).data, mode_rec(VT_PROCESS, kRel, kAcq, kFr));
     EXPECT_EQ(io(c, 3, KDCONTYPE).ret, c.contype);
