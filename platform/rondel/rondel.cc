@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,11 @@ const ControlShape kControls[] = {
     {PPI_DISABLE, 0, 0, false}, {SETZOOM, 2, 0, true},       {GETPPIFUNC, 0, 12, true},
     {SETPPIFUNC, kPpiRequestSize, 0, true}, {PPI_DISCONNECT, 0, 0, false},
     {KDDISPTYPE, 0, 4, true},
+    // The console's records, in the byte layouts of console_ctl.h.
+    {VT_OPENQRY, 0, 4, true}, {KDGETLED, 0, 4, true},
+    {CON_TCGETA, 0, kTermioSize, true}, {CON_TCSETAW, kTermioSize, 0, true},
+    {VT_GETMODE, 0, kVtModeSize, true}, {VT_SETMODE, kVtModeSize, 0, true},
+    {VT_GETSTATE, kVtStatSize, kVtStatSize, true}, {MULT_CON_INIT, 16, 16, true},
 };
 
 const ControlShape* shape_of(unsigned long code) {
@@ -284,6 +290,10 @@ int rdl_open(const char* path, int flags) {
         return fd;
     }
     if (std::strcmp(path, "/dev/console") == 0) return connect_device(std::string(rdl_devdir()) + "/console");
+    // The console's terminals: "/dev/vtNN" is the socket "vtNN".
+    if (std::strncmp(path, "/dev/vt", 7) == 0 && std::isdigit(static_cast<unsigned char>(path[7])) &&
+        std::isdigit(static_cast<unsigned char>(path[8])) && !path[9])
+        return connect_device(std::string(rdl_devdir()) + "/" + (path + 5));
     return open(path, flags);
 }
 

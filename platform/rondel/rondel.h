@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console_ctl.h"
+
 // Private control group 0xAF.
 enum : unsigned {
     DINIT = 0xAF01,
@@ -29,12 +31,6 @@ enum : unsigned {
     PPI_DISCONNECT = 0xAF21,
 };
 
-// The console's controls, in this layer's own numbering. KDDISPTYPE returns
-// one 32-bit word, the console's display type (1 MONO, 2 HERCULES, 3 CGA,
-// 4 EGA, 5 VGA).
-enum : unsigned {
-    KDDISPTYPE = 0x4B01,
-};
 
 // The SETPPIFUNC request: 28 bytes as the driver reads them, followed by the
 // console record that the original address field pointed at (20 bytes for
@@ -52,8 +48,8 @@ constexpr size_t kPpiRequestMax = 28 + 32;
 const char* rdl_devdir();
 
 // open(2) of a device name: "/dev/vsdsp/vsdspNNN", "/dev/vskbd/vskbdNNN",
-// and the console "/dev/console" (served as "console" in the socket
-// directory). Other names go to open(2).
+// the console "/dev/console" (served as "console" in the socket directory)
+// and its terminals "/dev/vtNN" (served as "vtNN"). Other names go to open(2).
 int rdl_open(const char* path, int flags);
 // st_rdev of a device descriptor (the emulator supplies it); fstat(2) for
 // other descriptors.

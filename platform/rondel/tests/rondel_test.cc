@@ -382,6 +382,60 @@ TEST(RondelOpen, ConsoleIsTheConsoleSocketAndAnswersItsDisplayType) {
     rmdir(dir);
 }
 
+TEST(RondelOpen, TerminalControlsCarryTheirRecordsBothWays) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/rondel-test.XXXXXX";
+    char* dir = mkdtemp(&tmpl[0]);
+    ASSERT_NE(dir, nullptr);
+    std::string path = std::string(dir) + "/vt05";
+    int lis = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un sa = {};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(lis, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(listen(lis, 1), 0);
+    setenv("RONDEL_DEVDIR", dir, 1);
+    EXPECT_EQ(rdl_open("/dev/vt5", O_RDWR), -1);     // two digits name a terminal
+    EXPECT_EQ(rdl_open("/dev/vt055", O_RDWR), -1);
+    int fd = rdl_open("/dev/vt05", O_RDWR);
+    unsetenv("RONDEL_DEVDIR");
+    ASSERT_GE(fd, 0);
+    int emu = accept(lis, nullptr, nullptr);
+    ASSERT_GE(emu, 0);
+    struct Case {
+        unsigned code;
+        size_t in, out;
+    } cases[] = {
+        {VT_OPENQRY, 0, 4},           {KDGETLED, 0, 4},
+        {CON_TCGETA, 0, kTermioSize},     {CON_TCSETAW, kTermioSize, 0},
+        {VT_GETMODE, 0, kVtModeSize}, {VT_SETMODE, kVtModeSize, 0},
+        {VT_GETSTATE, kVtStatSize, kVtStatSize}, {MULT_CON_INIT, 16, 16},
+    };
+    for (const Case& k : cases) {
+        uint8_t rec[64];
+        for (size_t i = 0; i < sizeof rec; i++) rec[i] = static_cast<uint8_t>(0x40 + i);
+        std::thread peer([emu, k] {
+            uint8_t buf[1 << 12];
+            ssize_t n = recv(emu, buf, sizeof buf, 0);
+            RdlFrame f;
+            ASSERT_TRUE(n > 0 && rdl_decode(buf, static_cast<size_t>(n), &f));
+            EXPECT_EQ(f.cmd, static_cast<int>(k.code));
+            ASSERT_EQ(f.dat.size(), k.in) << std::hex << k.code;
+            for (size_t i = 0; i < k.in; i++) EXPECT_EQ(f.dat[i], 0x40 + i) << std::hex << k.code;
+            reply(emu, f, 0, "", std::vector<uint8_t>(k.out, 0xee));
+        });
+        EXPECT_EQ(rdl_ioctl(fd, k.code, rec), 0) << std::hex << k.code;
+        peer.join();
+        for (size_t i = 0; i < sizeof rec; i++)
+            EXPECT_EQ(rec[i], i < k.out ? 0xee : 0x40 + i) << std::hex << k.code << " byte " << i;
+    }
+    close(fd);
+    close(emu);
+    close(lis);
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
 struct Damage {
     const char* what;
     size_t offset;  // byte to change; SIZE_MAX: truncate by one
