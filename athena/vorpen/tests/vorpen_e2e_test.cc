@@ -202,7 +202,8 @@ TEST_F(Vorpen, ErrorRefusesKeysWithBell) {
     EXPECT_TRUE(shows("invalid op")) << lcd_text();
     keys("5");
     EXPECT_TRUE(bells.wait_for(1));
-    EXPECT_EQ(lcd_text(), "invalid op");
+    // Read again until a whole frame is read: the bell may land mid-redraw.
+    EXPECT_TRUE(shows("invalid op")) << lcd_text();
     keys("q");
     EXPECT_EQ(app.wait(), 0);
 }

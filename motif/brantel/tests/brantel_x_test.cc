@@ -206,7 +206,12 @@ TEST_F(Brantel, OpenWithChangesAsksFirst) {
     put("f.txt", "x\n");
     menu_item(20, 1);
     answer_prompt("new file dialog_popup", "f.txt");
-    in_->click_at(text_window(), 200, 200);
+    Window t = text_window();
+    ASSERT_TRUE(xh::eventually(10000, [&] {
+        bool ok = false;
+        return xh::motif_text(*in_, xvfb->dpy(), t, 200, 200, &ok) == "x\n" && ok;
+    }));
+    in_->click_at(t, 200, 200);
     in_->type("y");
     menu_item(20, 0);
     Window d = dialog("save_warning_popup");
@@ -220,7 +225,12 @@ TEST_F(Brantel, WindowManagerCloseWithChangesAsks) {
     put("f.txt", "x\n");
     menu_item(20, 1);
     answer_prompt("new file dialog_popup", "f.txt");
-    in_->click_at(text_window(), 200, 200);
+    Window t = text_window();
+    ASSERT_TRUE(xh::eventually(10000, [&] {
+        bool ok = false;
+        return xh::motif_text(*in_, xvfb->dpy(), t, 200, 200, &ok) == "x\n" && ok;
+    }));
+    in_->click_at(t, 200, 200);
     in_->type("y");
     xh::send_wm_delete(xvfb->dpy(), top_);
     EXPECT_NE(dialog("exit warning_popup"), 0u);
