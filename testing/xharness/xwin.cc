@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace xh {
@@ -66,6 +67,16 @@ std::vector<WindowNode> descendants(Display* dpy, Window w) {
     std::vector<WindowNode> out;
     XSync(dpy, False);
     walk(dpy, w, 1, &out);
+    return out;
+}
+
+std::vector<WindowNode> viewable_at_depth(Display* dpy, Window w, int depth) {
+    std::vector<WindowNode> out;
+    for (const WindowNode& n : descendants(dpy, w))
+        if (n.depth == depth && n.geo.viewable) out.push_back(n);
+    std::sort(out.begin(), out.end(), [](const WindowNode& a, const WindowNode& b) {
+        return a.geo.y != b.geo.y ? a.geo.y < b.geo.y : a.geo.x < b.geo.x;
+    });
     return out;
 }
 

@@ -40,6 +40,9 @@ struct WindowNode {
     Geometry geo;
 };
 std::vector<WindowNode> descendants(Display* dpy, Window w);
+// The viewable windows `depth` levels below `w`, top to bottom, then left
+// to right.
+std::vector<WindowNode> viewable_at_depth(Display* dpy, Window w, int depth);
 
 // A property as it stands; `type` None when absent.
 struct Property {

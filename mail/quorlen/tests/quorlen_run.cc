@@ -22,9 +22,6 @@ uid_t mail_uid() {
     return pw ? pw->pw_uid : 8;
 }
 
-int decode(int status) {
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 } // namespace
 
 QuorlenRig::QuorlenRig() {
@@ -98,35 +95,7 @@ RunResult QuorlenRig::run(const std::vector<std::string> &args, const std::strin
                           const std::string &user) const {
     std::string in_path = dir.write(".input", input);
     std::vector<std::string> cmd = command(args, user);
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(in_path.c_str(), O_RDONLY);
-        dup2(in, 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char *> argv;
-        for (const std::string &a : cmd)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    RunResult r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0)
-        r.out.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = decode(status);
-    return r;
+    return run_with_input(cmd, in_path);
 }
 
 std::string steady(const std::string &transcript) {

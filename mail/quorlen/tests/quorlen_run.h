@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "run_input.h"
+
 #include "dbm_builder.h"
 #include "temp_dir.h"
 
-struct RunResult {
-    int status = -1; // exit status, or 128 + signal
-    std::string out;
-};
 
 class QuorlenRig {
   public:

@@ -74,30 +74,7 @@ RunResult run_tobrin(const std::string &home, const std::vector<std::string> &ar
 RunResult run_tobrin_from(const std::string &home, const std::vector<std::string> &args,
                           const std::string &in_path, const std::vector<std::string> &env) {
     std::vector<std::string> cmd = tobrin_command(home, args, env);
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(in_path.c_str(), O_RDONLY);
-        dup2(in, 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        close(out[0]);
-        close(out[1]);
-        exec(cmd);
-    }
-    close(out[1]);
-    RunResult r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0)
-        r.out.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = decode(status);
-    return r;
+    return run_with_input(cmd, in_path);
 }
 
 PtyTobrin::PtyTobrin(const std::string &home, const std::vector<std::string> &args,

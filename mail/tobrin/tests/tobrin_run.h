@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "run_input.h"
+
 constexpr const char *kPrefix = "\001\001\001\001\n";
 
-struct RunResult {
-    int status = -1; // exit status, or 128 + signal
-    std::string out;
-};
 
 // The command line that starts tobrin with args for a home directory.
 std::vector<std::string> tobrin_command(const std::string &home,

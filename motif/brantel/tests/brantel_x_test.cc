@@ -23,15 +23,6 @@ using namespace std::string_literals;
 
 const std::string kFakes = SUITE_FAKES_DIR;
 
-std::vector<xh::WindowNode> at_depth(Display* dpy, Window w, int depth) {
-    std::vector<xh::WindowNode> out;
-    for (const xh::WindowNode& n : xh::descendants(dpy, w))
-        if (n.depth == depth && n.geo.viewable) out.push_back(n);
-    std::sort(out.begin(), out.end(), [](const xh::WindowNode& a, const xh::WindowNode& b) {
-        return a.geo.y != b.geo.y ? a.geo.y < b.geo.y : a.geo.x < b.geo.x;
-    });
-    return out;
-}
 
 class Brantel : public xh::XvfbSuite {
   protected:
@@ -73,10 +64,10 @@ class Brantel : public xh::XvfbSuite {
         in_->click_at(top_, x, 14);
         Window item = 0;
         ASSERT_TRUE(xh::eventually(5000, [&] {
-            for (const xh::WindowNode& m : at_depth(dpy, DefaultRootWindow(dpy), 1)) {
+            for (const xh::WindowNode& m : xh::viewable_at_depth(dpy, DefaultRootWindow(dpy), 1)) {
                 XWindowAttributes a;
                 if (!XGetWindowAttributes(dpy, m.id, &a) || !a.override_redirect) continue;
-                std::vector<xh::WindowNode> items = at_depth(dpy, m.id, 2);
+                std::vector<xh::WindowNode> items = xh::viewable_at_depth(dpy, m.id, 2);
                 if (int(items.size()) > n) item = items[n].id;
             }
             return item != 0;
@@ -129,6 +120,14 @@ class Brantel : public xh::XvfbSuite {
             }
         return best;
     }
+    // Typing waits for a file to be in the text: under load the dialog's
+    // answer may still be on its way.
+    bool text_becomes(Window t, const std::string& want) {
+        return xh::eventually(10000, [&] {
+            bool ok = false;
+            return xh::motif_text(*in_, xvfb->dpy(), t, 200, 200, &ok) == want && ok;
+        });
+    }
     bool err_has(const std::string& s) {
         return xh::eventually(5000, [&] { return app_->err().find(s) != std::string::npos; });
     }
@@ -151,12 +150,7 @@ TEST_F(Brantel, NewOnAnExistingFileEditSave) {
     menu_item(20, 1);
     answer_prompt("new file dialog_popup", "hello.txt");
     Window t = text_window();
-    // Typing waits for the file to be in the text: under load the dialog's
-    // answer may still be on its way.
-    ASSERT_TRUE(xh::eventually(10000, [&] {
-        bool ok = false;
-        return xh::motif_text(*in_, xvfb->dpy(), t, 200, 200, &ok) == "hello\n" && ok;
-    }));
+    ASSERT_TRUE(text_becomes(t, "hello\n"));
     in_->click_at(t, 200, 200);
     in_->chord("ctrl+End");
     in_->type("more");
@@ -207,10 +201,7 @@ TEST_F(Brantel, OpenWithChangesAsksFirst) {
     menu_item(20, 1);
     answer_prompt("new file dialog_popup", "f.txt");
     Window t = text_window();
-    ASSERT_TRUE(xh::eventually(10000, [&] {
-        bool ok = false;
-        return xh::motif_text(*in_, xvfb->dpy(), t, 200, 200, &ok) == "x\n" && ok;
-    }));
+    ASSERT_TRUE(text_becomes(t, "x\n"));
     in_->click_at(t, 200, 200);
     in_->type("y");
     menu_item(20, 0);
@@ -226,10 +217,7 @@ TEST_F(Brantel, WindowManagerCloseWithChangesAsks) {
     menu_item(20, 1);
     answer_prompt("new file dialog_popup", "f.txt");
     Window t = text_window();
-    ASSERT_TRUE(xh::eventually(10000, [&] {
-        bool ok = false;
-        return xh::motif_text(*in_, xvfb->dpy(), t, 200, 200, &ok) == "x\n" && ok;
-    }));
+    ASSERT_TRUE(text_becomes(t, "x\n"));
     in_->click_at(t, 200, 200);
     in_->type("y");
     xh::send_wm_delete(xvfb->dpy(), top_);

@@ -44,16 +44,6 @@ std::vector<std::string> files_in(const std::string& dir) {
     return out;
 }
 
-// The viewable children of `w` at `depth`, top to bottom, then left to right.
-std::vector<xh::WindowNode> at_depth(Display* dpy, Window w, int depth) {
-    std::vector<xh::WindowNode> out;
-    for (const xh::WindowNode& n : xh::descendants(dpy, w))
-        if (n.depth == depth && n.geo.viewable) out.push_back(n);
-    std::sort(out.begin(), out.end(), [](const xh::WindowNode& a, const xh::WindowNode& b) {
-        return a.geo.y != b.geo.y ? a.geo.y < b.geo.y : a.geo.x < b.geo.x;
-    });
-    return out;
-}
 
 class Quillon : public xh::XvfbSuite {
   protected:
@@ -164,10 +154,10 @@ class Quillon : public xh::XvfbSuite {
         in_->click_at(top_, 20, 14);
         Window item = 0;
         ASSERT_TRUE(xh::eventually(5000, [&] {
-            for (const xh::WindowNode& m : at_depth(dpy, DefaultRootWindow(dpy), 1)) {
+            for (const xh::WindowNode& m : xh::viewable_at_depth(dpy, DefaultRootWindow(dpy), 1)) {
                 XWindowAttributes a;
                 if (!XGetWindowAttributes(dpy, m.id, &a) || !a.override_redirect) continue;
-                std::vector<xh::WindowNode> items = at_depth(dpy, m.id, 2);
+                std::vector<xh::WindowNode> items = xh::viewable_at_depth(dpy, m.id, 2);
                 if (int(items.size()) == 4) item = items[n].id;
             }
             return item != 0;
