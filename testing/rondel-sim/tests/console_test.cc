@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "le_bytes.h"
+#include "rondel.h"
 
 namespace {
 
@@ -71,7 +72,10 @@ TEST(SimConsole, ControlsKeepWhatTheyAreGivenAndRefuseWhatTheyCannotTake) {
         {"process mode", VT_SETMODE, 0, mode_rec(VT_PROCESS, kRel, kAcq, kFr), 0},
         {"process mode without acquire signal", VT_SETMODE, 0, mode_rec(VT_PROCESS, kRel, 0, kFr), EINVAL},
         {"mode 2", VT_SETMODE, 0, mode_rec(2, kRel, kAcq, kFr), EINVAL},
-        {"MULT_CON_INIT", MULT_CON_INIT, 0, std::vector<uint8_t>(16), EINVAL},
+        {"MULT_CON_INIT", MULT_CON_INIT, 0, std::vector<uint8_t>(16), 0},
+        {"short MULT_CON_INIT", MULT_CON_INIT, 0, std::vector<uint8_t>(12), EINVAL},
+        {"SETZOOM", SETZOOM, 0, {0x10, 0x20}, 0},
+        {"long SETZOOM", SETZOOM, 0, {0x10, 0x20, 0}, EINVAL},
         {"unknown control", 0x4B99, 0, {}, EINVAL},
         {"release with no switch waiting", VT_RELDISP, 1, {}, EINVAL},
         {"activate a closed terminal", VT_ACTIVATE, 7, {}, ENXIO},
