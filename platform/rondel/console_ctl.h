@@ -27,6 +27,10 @@ enum : unsigned {
     KDDISPINFO = 0x77730001,  // two 32-bit words: display type, monitor type
 };
 
+// The console's lock-LED bits (KDGETLED, KDSETLED); DOS numbers its own
+// lock states otherwise.
+constexpr unsigned CON_LED_SCR = 1, CON_LED_NUM = 2, CON_LED_CAP = 4;
+
 // vt_mode record, little-endian: mode byte (0 automatic, 1 process-
 // controlled), waitv byte, then 16-bit release, acquire and forced-release
 // signals.
