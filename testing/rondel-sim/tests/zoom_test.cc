@@ -297,4 +297,137 @@ TEST(SimZoom, ZoomByHandLogsEveryControlInOrderAndLeavesTheConsoleZoomed) {
     close(vt);
 }
 
+// A terminal in process-controlled mode (signals 10, 12, 15), made active.
+int hold_terminal(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/dev/vt%02d", n);
+    int vt = rdl_open(name, O_RDWR);
+    EXPECT_GE(vt, 0);
+    uint8_t pmode[kVtModeSize] = {VT_PROCESS, 0};
+    put_le16(pmode + 2, SIGUSR1);
+    put_le16(pmode + 4, SIGUSR2);
+    put_le16(pmode + 6, SIGTERM);
+    EXPECT_EQ(rdl_ioctl(vt, VT_SETMODE, pmode), 0);
+    EXPECT_EQ(rdl_ioctl_int(vt, VT_ACTIVATE, n), 0);
+    EXPECT_EQ(rdl_ioctl_int(vt, VT_WAITACTIVE, n), 0);
+    return vt;
+}
+
+bool has_line(const std::vector<std::string>& log, const std::string& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+TEST(SimZoom, UserSwitchAsksTheHolderToReleaseAndGoesAheadOnlyWhenAllowed) {
+    struct Case {
+        const char* what;
+        int answer;
+        const char* reply;
+        const char* active;
+    } cases[] = {
+        {"allowed", 1, "ok active=1", "ok active=1 "},
+        {"refused", 0, "error refused active=2", "ok active=2 "},
+    };
+    for (const Case& k : cases) {
+        Rig rig;
+        ASSERT_TRUE(rig.ready()) << k.what;
+        int vt = hold_terminal(2);
+        take_signal(SIGUSR2, nullptr, 0);   // the acquisition of terminal 2
+        rig.log();
+        rig.say("vt 1");
+        pid_t from = 0;
+        EXPECT_EQ(take_signal(SIGUSR1, &from), SIGUSR1) << k.what;
+        EXPECT_EQ(from, rig.pid()) << k.what;
+        // The switch waits for the answer; the simulator still serves.
+        EXPECT_EQ(rdl_ioctl_int(vt, VT_RELDISP, k.answer), 0) << k.what;
+        EXPECT_EQ(rig.answer(), k.reply) << k.what;
+        EXPECT_EQ(rig.ask("console").rfind(k.active, 0), 0u) << k.what;
+        std::vector<std::string> log = rig.log();
+        EXPECT_TRUE(has_line(log, "vt02 signal 10 (release) to pid " + kPid)) << k.what;
+        EXPECT_TRUE(has_line(log, "vt02 IOCTL 0x5605 arg=" + std::to_string(k.answer) + " len=0 VT_RELDISP " +
+                                      std::to_string(k.answer) + " -> 0"))
+            << k.what;
+        close(vt);
+    }
+}
+
+TEST(SimZoom, SwitchingBackSendsTheAcquireSignalToTheHolder) {
+    Rig rig;
+    ASSERT_TRUE(rig.ready());
+    int vt = hold_terminal(2);
+    pid_t from = 0;
+    EXPECT_EQ(take_signal(SIGUSR2, &from), SIGUSR2);
+    rig.say("vt 1");
+    EXPECT_EQ(take_signal(SIGUSR1, nullptr), SIGUSR1);
+    EXPECT_EQ(rdl_ioctl_int(vt, VT_RELDISP, 1), 0);
+    EXPECT_EQ(rig.answer(), "ok active=1");
+    rig.log();
+    EXPECT_EQ(rig.ask("vt 2"), "ok active=2");   // terminal 1 lets go at once
+    EXPECT_EQ(take_signal(SIGUSR2, &from), SIGUSR2);
+    EXPECT_EQ(from, rig.pid());
+    EXPECT_EQ(rdl_ioctl_int(vt, VT_RELDISP, 2), 0);
+    EXPECT_EQ(rig.log(), (std::vector<std::string>{"user switch to vt2",
+                                                   "vt02 signal 12 (acquire) to pid " + kPid,
+                                                   "vt02 IOCTL 0x5605 arg=2 len=0 VT_RELDISP 2 -> 0"}));
+    close(vt);
+}
+
+TEST(SimZoom, WaitActiveIsAnsweredWhenItsTerminalBecomesActive) {
+    Rig rig;
+    ASSERT_TRUE(rig.ready());
+    int vt = hold_terminal(2);
+    rig.log();
+    pid_t waiter = fork();
+    if (waiter == 0) {
+        int fd = rdl_open("/dev/vt03", O_RDWR);
+        _exit(fd >= 0 && rdl_ioctl_int(fd, VT_WAITACTIVE, 3) == 0 ? 0 : 1);
+    }
+    std::vector<std::string> log;
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        for (const std::string& l : rig.log()) log.push_back(l);
+        return has_line(log, "vt03 IOCTL 0x5607 arg=3 len=0 VT_WAITACTIVE 3 waits");
+    }));
+    rig.say("vt 3");
+    EXPECT_EQ(take_signal(SIGUSR1, nullptr), SIGUSR1);
+    int st = -1;
+    EXPECT_EQ(waitpid(waiter, &st, WNOHANG), 0);   // still waiting
+    EXPECT_EQ(rdl_ioctl_int(vt, VT_RELDISP, 1), 0);
+    EXPECT_EQ(rig.answer(), "ok active=3");
+    EXPECT_EQ(waitpid(waiter, &st, 0), waiter);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    EXPECT_TRUE(has_line(rig.log(), "vt03 IOCTL 0x5607 arg=3 len=0 VT_WAITACTIVE 3 -> 0"));
+    close(vt);
+}
+
+TEST(SimZoom, ReleaseWithNoLiveHolderIsRefusedAndTheSwitchGoesAhead) {
+    Rig rig;
+    ASSERT_TRUE(rig.ready());
+    // The holder sets the mode and dies; a child of it keeps the terminal open.
+    int pids[2];
+    ASSERT_EQ(pipe(pids), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        int fd = hold_terminal(2);
+        pid_t g = fork();
+        if (g == 0) {
+            pause();
+            _exit(0);
+        }
+        (void)fd;
+        _exit(write(pids[1], &g, sizeof g) == sizeof g ? 0 : 1);
+    }
+    int st = -1;
+    ASSERT_EQ(waitpid(holder, &st, 0), holder);
+    pid_t keeper = 0;
+    ASSERT_EQ(read(pids[0], &keeper, sizeof keeper), static_cast<ssize_t>(sizeof keeper));
+    close(pids[0]);
+    close(pids[1]);
+    rig.log();
+    EXPECT_EQ(rig.ask("vt 1"), "ok active=1");
+    std::vector<std::string> log = rig.log();
+    EXPECT_TRUE(has_line(log, "vt02 signal 10 (release) refused: no live holder")) << rig.ask("console");
+    std::string state = rig.ask("console");
+    EXPECT_NE(state.find("| vt02 opens=1 mode=auto"), std::string::npos) << state;
+    kill(keeper, SIGKILL);
+}
+
 }  // namespace
