@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -428,6 +429,83 @@ TEST(SimZoom, ReleaseWithNoLiveHolderIsRefusedAndTheSwitchGoesAhead) {
     std::string state = rig.ask("console");
     EXPECT_NE(state.find("| vt02 opens=1 mode=auto"), std::string::npos) << state;
     kill(keeper, SIGKILL);
+}
+
+TEST(SimZoom, FailMakesTheNextControlFailOrEveryOneUntilOff) {
+    Rig rig;
+    ASSERT_TRUE(rig.ready());
+    int vt = hold_terminal(2);
+    const uint8_t* desc = nullptr;
+    uint8_t d[12];
+    int got = 0;
+    ASSERT_EQ(rdl_str_ioctl(vt, GETPPIFUNC, -1, d, 0, sizeof d, &got), 0);
+    desc = d;
+    std::vector<uint8_t> mouse_req = ppi_request(0, {}, desc);
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+    } cases[] = {
+        {"PPI_ENABLE", [&] { return rdl_ioctl_int(rig.kbd, PPI_ENABLE, 0); }},
+        {"PPI_DISABLE", [&] { return rdl_ioctl_int(rig.kbd, PPI_DISABLE, 0); }},
+        {"MIOC_ACQUIRE", [&] { return rdl_ioctl_int(rig.screen, MIOC_ACQUIRE, 0); }},
+        {"MIOC_RELEASE", [&] { return rdl_ioctl_int(rig.screen, MIOC_RELEASE, 0); }},
+        {"KBLEDQUERY", [&] { int32_t l; return rdl_ioctl(rig.kbd, KBLEDQUERY, &l); }},
+        {"PPI_DISCONNECT", [&] { return rdl_ioctl_int(rig.mouse, PPI_DISCONNECT, 0); }},
+        {"SETPPIFUNC", [&] { return rdl_ioctl(rig.mouse, SETPPIFUNC, mouse_req.data()); }},
+        {"GETPPIFUNC", [&] { return rdl_str_ioctl(vt, GETPPIFUNC, -1, d, 0, sizeof d, &got); }},
+        {"SETZOOM", [&] { uint8_t h[2] = {1, 2}; return rdl_str_ioctl(vt, SETZOOM, -1, h, 2, 2, &got); }},
+        {"VT_SETMODE", [&] { uint8_t m[kVtModeSize] = {}; return rdl_ioctl(vt, VT_SETMODE, m); }},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(rig.ask(std::string("fail ") + k.name + " EBUSY"), "ok") << k.name;
+        errno = 0;
+        EXPECT_EQ(k.call(), -1) << k.name;
+        EXPECT_EQ(errno, EBUSY) << k.name;
+        EXPECT_EQ(k.call(), 0) << k.name << " fails only once";
+    }
+    std::vector<std::string> log = rig.log();
+    EXPECT_TRUE(has_line(log, "screen IOCTL 0xaf16 arg=0 len=0 MIOC_RELEASE -> -1 EBUSY")) << log.size();
+    EXPECT_TRUE(has_line(log, "screen IOCTL 0xaf16 arg=0 len=0 MIOC_RELEASE -> 0"));
+    EXPECT_EQ(rig.ask("fail MIOC_RELEASE always"), "ok");
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(rdl_ioctl_int(rig.screen, MIOC_RELEASE, 0), -1) << i;
+        EXPECT_EQ(errno, EIO) << i;
+    }
+    EXPECT_EQ(rig.ask("fail off"), "ok");
+    EXPECT_EQ(rdl_ioctl_int(rig.screen, MIOC_RELEASE, 0), 0);
+    for (const char* bad : {"fail NOSUCH", "fail MIOC_RELEASE EWHAT", "fail MIOC_RELEASE EIO sometimes"})
+        EXPECT_EQ(rig.ask(bad).rfind("error usage", 0), 0u) << bad;
+    close(vt);
+}
+
+TEST(SimZoom, HotKeySignalsValoOnlyOnceSetzoomWasGivenAndUnzoomAlways) {
+    Rig rig;
+    ASSERT_TRUE(rig.ready());
+    EXPECT_EQ(rig.ask("hotkey"), "error no SETZOOM");
+    EXPECT_FALSE(rig.zoom_signalled(200));
+    EXPECT_EQ(rig.ask("unzoom"), "ok");
+    EXPECT_TRUE(rig.zoom_signalled());
+    int vt = rdl_open("/dev/vt02", O_RDWR);
+    uint8_t hot[2] = {0x14, 0x2d};
+    int got = 0;
+    ASSERT_EQ(rdl_str_ioctl(vt, SETZOOM, -1, hot, 2, 2, &got), 0);
+    rig.log();
+    EXPECT_EQ(rig.ask("hotkey"), "ok");
+    EXPECT_TRUE(rig.zoom_signalled());
+    std::vector<std::string> log = rig.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("hotkey mods=14 scan=2d on vt02: zoom signal to pid ", 0), 0u) << log[0];
+    // Closing the zoom terminal forgets its hot key.
+    close(vt);
+    EXPECT_TRUE(xh::eventually(5000, [&] { return rig.ask("hotkey") == "error no SETZOOM"; }));
+    // valo's own zoom signal to the emulator.
+    rig.log();
+    kill(rig.pid(), RONDEL_ZOOM_SIGNAL);
+    std::vector<std::string> seen;
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        for (const std::string& l : rig.log()) seen.push_back(l);
+        return has_line(seen, "zoom signal received from " + kPid);
+    }));
 }
 
 }  // namespace
