@@ -100,7 +100,9 @@ void console_close(Console& c, int vt) {
     VtTerm fresh;
     for (size_t i = 0; i < kTermioSize; i++) fresh.termio[i] = c.vt[vt].termio[i];
     c.vt[vt] = fresh;
-    if (c.pending && c.active == vt) complete(c, c.pending);
+    // A closed terminal shows nothing: the console goes where a switch was
+    // waiting to go, or back to X's terminal.
+    if (c.active == vt) complete(c, c.pending ? c.pending : 1);
 }
 
 ConsoleReply console_ioctl(Console& c, int vt, unsigned code, long arg, const uint8_t* in, size_t n) {

@@ -55,8 +55,9 @@ struct ConsoleReply {
 ConsoleReply console_ioctl(Console& c, int vt, unsigned code, long arg, const uint8_t* in, size_t n);
 // Opening "/dev/vtNN": false for a terminal that does not exist.
 bool console_open(Console& c, int vt);
-// The last close puts the terminal back to automatic switching; a switch
-// waiting for its release goes ahead.
+// The last close puts the terminal back to automatic switching; when it
+// was active, a switch waiting for its release goes ahead, or else the
+// console returns to terminal 1.
 void console_close(Console& c, int vt);
 // The user's switch (the hot keys of the console): as VT_ACTIVATE.
 int console_switch(Console& c, int to);

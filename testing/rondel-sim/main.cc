@@ -522,7 +522,20 @@ void serve_v86(Conn& c, const RdlFrame& req) {
     reply(c, req, 0);
 }
 
+// A terminal closed before this request was sent is seen closed first, so
+// that the log keeps the caller's order: the hang-ups already there are taken.
+void take_hangups(const Conn& except) {
+    for (Conn& k : sim.conns) {
+        if (k.role != R_VT || k.fd < 0 || &k == &except) continue;
+        pollfd p = {k.fd, POLLIN, 0};
+        if (poll(&p, 1, 0) == 1 && (p.revents & POLLHUP))
+            while (k.fd >= 0 && serve(k)) {
+            }
+    }
+}
+
 void handle_frame(Conn& c, const RdlFrame& f) {
+    if (f.kind == RDL_REQUEST || f.kind == RDL_POST) take_hangups(c);
     if (f.kind == RDL_MESSAGE && f.op == RDL_OP_WRITE) {
         if (c.role != R_KBDSTREAM) return note(dev_name(c) + " WRITE refused");
         if (kbd_receive(sim.kbd, f.dat.data(), f.dat.size(), sim.echo ? &sim.video : nullptr))

@@ -197,9 +197,11 @@ TEST(SimConsole, TerminalStaysOpenUntilItsLastCloseAndForgetsItsHotKeyThen) {
     EXPECT_TRUE(c.vt[2].open);
     EXPECT_EQ(c.vt[2].mode, VT_PROCESS);
     EXPECT_TRUE(c.zoom_set);
+    EXPECT_EQ(c.active, 2);
     console_close(c, 2);
     EXPECT_FALSE(c.vt[2].open);
     EXPECT_FALSE(c.zoom_set);
+    EXPECT_EQ(c.active, 1);   // X's terminal again
 }
 
 TEST(SimConsole, AbandonedTerminalLetsAWaitingSwitchGoAhead) {

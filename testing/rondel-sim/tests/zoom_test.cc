@@ -24,6 +24,7 @@
 
 #include "le_bytes.h"
 #include "rondel.h"
+#include "wire.h"
 #include "xharness.h"
 
 namespace {
@@ -295,7 +296,80 @@ TEST(SimZoom, ZoomByHandLogsEveryControlInOrderAndLeavesTheConsoleZoomed) {
                          "cflag=00bf lflag=0080 vmin=1 vtime=0 holder=" + kPid),
               std::string::npos)
         << state;
+    // Unzoom: the screen back, the PPI off, the console as it was, the
+    // terminal closed (seen before the v86 request that follows it), the
+    // mouse disconnected.
+    EXPECT_EQ(rdl_ioctl_int(rig.screen, MIOC_RELEASE, 0), 0);
+    EXPECT_EQ(rdl_ioctl_int(rig.kbd, PPI_DISABLE, 0), 0);
+    EXPECT_EQ(rdl_ioctl_int(vt, KDSETLED, 0), 0);
+    EXPECT_EQ(rdl_ioctl_int(vt, KDSETMODE, 0), 0);
+    uint8_t automatic[kVtModeSize] = {};
+    EXPECT_EQ(rdl_ioctl(vt, VT_SETMODE, automatic), 0);
     close(vt);
+    uint32_t v86[5] = {17, kV86pid, 8, 0, 0};
+    rdl_sysi86(81, v86);
+    EXPECT_EQ(rdl_ioctl_int(rig.mouse, PPI_DISCONNECT, 0), 0);
+    EXPECT_EQ(rig.log(), (std::vector<std::string>{
+                             "screen IOCTL 0xaf16 arg=0 len=0 MIOC_RELEASE -> 0",
+                             "kbd IOCTL 0xaf1d arg=0 len=0 PPI_DISABLE 0 -> 0",
+                             "vt02 IOCTL 0x4b32 arg=0 len=0 KDSETLED 0 -> 0",
+                             "vt02 IOCTL 0x4b0a arg=0 len=0 KDSETMODE 0 -> 0",
+                             "vt02 IOCTL 0x5602 arg=0 len=8 VT_SETMODE mode=0 waitv=0 rel=0 acq=0 fr=0 -> 0",
+                             "vt02 CLOSE",
+                             "v86 cmd=17 args=4242,8,0,0",
+                             "mouse IOCTL 0xaf21 arg=0 len=0 PPI_DISCONNECT -> 0",
+                         }));
+    state = rig.ask("console");
+    EXPECT_EQ(state.rfind("ok active=1 pending=0 leds=0 dosleds=1 ppi=off switched= held=no setzoom=none | vt01 ", 0), 0u)
+        << state;
+    EXPECT_EQ(state.find("vt02"), std::string::npos) << state;
+}
+
+// A v86 connection of our own, whose requests can be sent without waiting.
+int raw_v86() {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un sa = {};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s/v86", rdl_devdir());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return -1;
+    return fd;
+}
+
+bool send_v86(int fd, uint32_t cmd) {
+    RdlFrame f;
+    f.kind = RDL_REQUEST;
+    f.op = RDL_OP_V86;
+    f.has_dat = true;
+    f.dat.assign(20, 0);
+    put_le32(f.dat.data(), cmd);
+    std::vector<uint8_t> b = rdl_encode(f);
+    return send(fd, b.data(), b.size(), 0) == static_cast<ssize_t>(b.size());
+}
+
+bool v86_answered(int fd) {
+    uint8_t buf[256];
+    pollfd p = {fd, POLLIN, 0};
+    return poll(&p, 1, 5000) == 1 && recv(fd, buf, sizeof buf, 0) > 0;
+}
+
+TEST(SimZoom, TerminalClosedBeforeARequestIsLoggedBeforeIt) {
+    Rig rig;
+    ASSERT_TRUE(rig.ready());
+    int v86 = raw_v86();
+    ASSERT_GE(v86, 0);
+    ASSERT_TRUE(send_v86(v86, 0));
+    ASSERT_TRUE(v86_answered(v86));   // served ahead of the terminal from now on
+    int vt = rdl_open("/dev/vt02", O_RDWR);
+    EXPECT_EQ(rdl_ioctl_int(vt, KDSETMODE, 1), 0);
+    rig.log();
+    // Both wait for the simulator at once, the request's connection first.
+    kill(rig.pid(), SIGSTOP);
+    close(vt);
+    ASSERT_TRUE(send_v86(v86, 17));
+    kill(rig.pid(), SIGCONT);
+    ASSERT_TRUE(v86_answered(v86));
+    EXPECT_EQ(rig.log(), (std::vector<std::string>{"vt02 CLOSE", "v86 cmd=17 args=0,0,0,0"}));
+    close(v86);
 }
 
 // A terminal in process-controlled mode (signals 10, 12, 15), made active.
