@@ -582,6 +582,7 @@ void hung_up(Conn& c) {
 // Serves one frame; false when there was none to take.
 bool serve(Conn& c) {
     static uint8_t buf[kRdlHeaderSize + 2 * kRdlMaxPart];
+    if (c.fd < 0) return false;   // hung up earlier in this round
     ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     if (n <= 0) {
