@@ -5,17 +5,30 @@
 //
 // Interface of the simulated console (what a zoom meets):
 // - sockets "console" and "vt01".."vt08" in the device directory
-//   (RONDEL_DEVDIR); each connection is one open of that terminal, its peer
-//   (SO_PEERCRED) the process that holds it once it sets VT_PROCESS mode.
+//   (RONDEL_DEVDIR), reached by rdl_open("/dev/console") and "/dev/vtNN";
+//   each connection is one open of that terminal. Terminal 1 is X's and
+//   active at start; VT_OPENQRY names the lowest terminal from 2 that no one
+//   has open. A terminal is a stream (I_STR takes GETPPIFUNC and SETZOOM);
+//   its fstat minor number is its number; KDCONTYPE's result is 1;
+//   MULT_CON_INIT gives mc_id 0x4d4300NN and mc_data 0xda7aNN on terminal
+//   NN; KDDISPINFO gives the --console type and monitor 0 (mono, herc),
+//   1 (cga), 2 (ega) or 3 (vga); GETPPIFUNC gives the 12 bytes
+//   50 50 49 31 01 00 02 00 0d f0 ad 0b, which SETPPIFUNC must carry back.
+// - the holder of a terminal is the process (SO_PEERCRED) whose connection
+//   set VT_PROCESS; its release and acquire signals go to it by kill().
 // - every control on the console, its terminals and the display, keyboard
 //   and mouse devices is logged, one line each, in the order received:
 //     DEV IOCTL 0xCODE arg=N len=N NAME [ARG|RECORD] -> RESULT [ERRNO|RECORD]
 //     DEV STR 0xCODE len=N NAME [RECORD] -> RESULT [RECORD]
-//   DEV is console, vt01..vt08, screen, kbd or mouse; a VT_WAITACTIVE that
-//   has to wait logs "... VT_WAITACTIVE N waits" and its answer later.
+//   DEV is console, vt01..vt08, screen, kbd or mouse; also "vtNN OPEN
+//   pid=P", "vtNN CLOSE", "vtNN FSTAT -> N", "v86 cmd=C args=A,B,C,D". A
+//   VT_WAITACTIVE that has to wait logs "... VT_WAITACTIVE N waits", and
+//   its answer once the terminal is active.
 // - signals: "vtNN signal S (release|acquire) to pid P", or "... refused: no
 //   live holder" (the terminal then switches automatically); valo's zoom
-//   signal to us: "zoom signal received from P".
+//   signal to us: "zoom signal received from P"; ours to valo: "hotkey
+//   mods=MM scan=SS on vtNN: zoom signal to pid P", "unzoom: zoom signal to
+//   pid P".
 // - commands: vt N, hotkey, unzoom, leds [N], fail NAME [ERRNO] [always],
 //   fail off, console (see --help).
 #include <errno.h>
@@ -109,12 +122,15 @@ const char kHelp[] =
     "  vt N [SECONDS]             the user switches the console to terminal N: a\n"
     "                             process-controlled terminal's holder gets its release\n"
     "                             signal and the answer waits for its VT_RELDISP:\n"
-    "                             \"ok active=N\", or \"error refused active=M\"\n"
+    "                             \"ok active=N\", \"error refused active=M\", or \"error\n"
+    "                             timeout\" (the switch still waits)\n"
     "  hotkey                     the zoom hot key on the zoom terminal: valo gets the\n"
     "                             zoom signal once SETZOOM was given (else \"error no\n"
     "                             SETZOOM\")\n"
     "  unzoom                     send valo the zoom signal\n"
-    "  fail NAME [ERRNO] [always] the next NAME control (VT_SETMODE, MIOC_RELEASE, ...)\n"
+    "  fail NAME [ERRNO] [always] the next NAME control on the console, a terminal or\n"
+    "                             the display, keyboard or mouse device (VT_SETMODE,\n"
+    "                             TCSETAW, MIOC_RELEASE, SETPPIFUNC, KBLEDQUERY, ...)\n"
     "                             fails with ERRNO (name or number, default EIO); with\n"
     "                             always, every one until \"fail off\"\n"
     "  fail off                   no more failures\n"
