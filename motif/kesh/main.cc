@@ -384,15 +384,15 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
         if (Widget sc = XtNameToWidget(form, scales[i])) XmScaleSetValue(sc, kesh::component_slider(parts[i]));
     r->text = kesh::colour_text(text);
     show_colour_text(form, r);
-    if (Widget sb = XtNameToWidget(form, "color_sb"))
-        set_text(XmSelectionBoxGetChild(sb, XmDIALOG_TEXT), r->text);
+    set_text(XtNameToWidget(form, "color_sb.sb_text"), r->text);
 }
 
-void color_selection_made(Widget w, XtPointer, XtPointer call) {
+// The box's Apply and Return in its text.
+void color_selection_made(Widget w, XtPointer, XtPointer) {
     Widget form = colour_form_of(w);
     ColourFormRecord* r = colour_record(form);
     if (!r) return;
-    set_colour_text(form, r, mc::xmstring_all(static_cast<XmSelectionBoxCallbackStruct*>(call)->value));
+    set_colour_text(form, r, text_of(XtNameToWidget(form, "color_sb.sb_text")));
 }
 
 void colour_name_picked(Widget w, XtPointer, XtPointer call) {
@@ -845,8 +845,9 @@ void scale_value_changed(Widget w, XtPointer tag, XtPointer call) {
     show_colour_text(form, r);
 }
 void load_rgb_text(Widget w, XtPointer, XtPointer) {
-    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_CANCEL_BUTTON));
-    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_HELP_BUTTON));
+    for (unsigned char child : {XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON, XmDIALOG_TEXT,
+                                XmDIALOG_SELECTION_LABEL})
+        XtUnmanageChild(XmSelectionBoxGetChild(w, child));
     const char* path = g.res.rgb_file ? g.res.rgb_file : "";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
