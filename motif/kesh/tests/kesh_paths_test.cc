@@ -17,12 +17,16 @@
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "kesh_driver.h"
 #include "launch.h"
+#include "textread.h"
+#include "xmotif.h"
 #include "xvfb_suite.h"
 
 namespace {
@@ -211,6 +215,123 @@ TEST_F(UidFiles, EveryMessageLiteralIsExportedWithItsArguments) {
             if (*p == '%' && p[1]) got += *++p == '%' ? "" : std::string(1, *p);
         EXPECT_EQ(got, conversions) << name << ": " << value;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every widget draws in "fixed", so what a user sees can be read back.
+// The help text's cursor would hide its first letter.
+const std::vector<std::string> kFixedFont = {"-xrm", "*fontList: fixed", "-xrm",
+                                             "*help_stext.cursorPositionVisible: false"};
+
+class KeshScreen : public xh::XvfbSuite {
+  protected:
+    void SetUp() override { xh::tolerate_vanished_windows(); }
+
+    // Starts kesh on `text` with `args` before the file name.
+    bool start(keshx::Kesh& k, const std::string& text, std::vector<std::string> args = {}) {
+        args.insert(args.begin(), kFixedFont.begin(), kFixedFont.end());
+        args.push_back("in.res");
+        return k.start(args, text) && k.main_window();
+    }
+    // The lines a window shows inside its border.
+    std::vector<std::string> lines(Window w) {
+        static xh::CellFont font(xvfb->dpy(), "fixed");
+        xh::Image img = xh::grab(xvfb->dpy(), w);
+        if (img.width < 8 || img.height < 8) return {};
+        return xh::read_text_lines(img, font, 4, 4, img.width - 8, img.height - 8);
+    }
+    std::string text(Window w) {
+        std::string s;
+        for (const std::string& l : lines(w)) s += (s.empty() ? "" : "\n") + l;
+        return s;
+    }
+    // Waits until the window at `path` shows `want` as its last line.
+    bool last_line_is(keshx::Kesh& k, const std::string& path, const std::string& want) {
+        std::string got;
+        bool ok = xh::eventually(5000, [&] {
+            std::vector<std::string> l = lines(k.widget(path, 0));
+            got = l.empty() ? "" : l.back();
+            return got == want;
+        });
+        if (!ok) ADD_FAILURE() << path << " shows " << got << ", not " << want;
+        return ok;
+    }
+    // Waits until the window at `path` shows a text beginning with `want`.
+    bool shows_text(keshx::Kesh& k, const std::string& path, const std::string& want) {
+        std::string got;
+        bool ok = xh::eventually(5000, [&] {
+            Window w = k.widget(path, 0);
+            return w && (got = text(w)).compare(0, want.size(), want) == 0;
+        });
+        if (!ok) ADD_FAILURE() << path << " shows\n" << got;
+        return ok;
+    }
+    // Replaces the text of the field at `path` and presses Return there.
+    bool retype(keshx::Kesh& k, xh::Input& in, const std::string& path, const std::string& text) {
+        Window f = k.widget(path);
+        if (!f) return false;
+        k.click(in, f);
+        in.chord("ctrl+slash");
+        in.type(text);
+        in.chord("Return");
+        in.sync();
+        return true;
+    }
+    // The selection box's Edit button is a gadget, with no window of its
+    // own: the first of the box's bottom row.
+    bool click_edit(keshx::Kesh& k, xh::Input& in) {
+        Window sb = k.widget("main_form.main_sb");
+        if (!sb) return false;
+        in.click_at(sb, 40, xh::root_geometry(xvfb->dpy(), sb).height - 30);
+        in.sync();
+        return true;
+    }
+};
+
+// What the command area answers, in its history as the user sees it: an
+// error shows as the history's last line, a good command is the last line
+// itself.
+TEST_F(KeshScreen, CommandAreaShowsItsErrors) {
+    keshx::Kesh k(xvfb);
+    ASSERT_TRUE(start(k, keshx::kFixture));
+    xh::Input in(xvfb->display());
+    const std::pair<const char*, const char*> cases[] = {
+        {"FOO", "Unrecognized command!"},
+        {"SORT", "Error!"},
+        {"SORT BY R", "Error!"},
+        {"SORT BY NAME A", "Error!"},
+        {"SORT RES A", "SORT RES A"},
+        {"sort by val d", "sort by val d"},
+        {"SAVE FOO", "SAVE FOO"},
+        {"XYZZY", "Unrecognized command!"},
+    };
+    for (const auto& [command, last] : cases) {
+        ASSERT_TRUE(k.command(in, command));
+        EXPECT_TRUE(last_line_is(k, "main_command.ItemsListSW.ItemsList", last)) << command;
+    }
+    EXPECT_TRUE(k.app.running());
+}
+
+// HELP with a topic: the version in the information box, any other topic
+// in the help window, in upper case.
+TEST_F(KeshScreen, HelpCommandShowsTheVersionOrTheTopic) {
+    keshx::Kesh k(xvfb);
+    ASSERT_TRUE(start(k, keshx::kFixture));
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(k.command(in, "HELP colours"));
+    EXPECT_TRUE(shows_text(k, "help_stextSW.help_stext", "Help on...\nCOLOURS"));
+    Window close = k.widget("help_shell.help_close");
+    ASSERT_TRUE(close);
+    k.click(in, close);
+    EXPECT_TRUE(xh::eventually(5000, [&] { return k.widget("help_stextSW.help_stext", 0) == 0; }));
+    ASSERT_TRUE(k.command(in, "HELP"));
+    EXPECT_TRUE(shows_text(k, "help_stextSW.help_stext", "Help on...\nMain"));
+    ASSERT_TRUE(k.command(in, "HELP Version"));
+    EXPECT_TRUE(shows_text(k, "info_print_popup.info_print",
+                           "KESH Demo (August 15, 1989)\nX Protocol Version 11 rev 0."));
 }
 
 }  // namespace
