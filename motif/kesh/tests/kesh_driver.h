@@ -84,7 +84,9 @@ class Kesh {
         });
         if (!b) return false;
         click(in, b);
-        return true;
+        // The menu holds the pointer until it is down, which is after the
+        // button's work (a Print List waits for its command).
+        return xh::eventually(10000, [&] { return !xh::root_geometry(dpy_, b).viewable; });
     }
     // Shows the command area and runs `command` there.
     bool command(xh::Input& in, const std::string& command) {

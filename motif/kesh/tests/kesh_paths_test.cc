@@ -17,6 +17,7 @@
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <set>
@@ -222,9 +223,9 @@ TEST_F(UidFiles, EveryMessageLiteralIsExportedWithItsArguments) {
 namespace {
 
 // Every widget draws in "fixed", so what a user sees can be read back.
-// The help text's cursor would hide its first letter.
+// Text cursors would hide the letters they stand on.
 const std::vector<std::string> kFixedFont = {"-xrm", "*fontList: fixed", "-xrm",
-                                             "*help_stext.cursorPositionVisible: false"};
+                                             "*cursorPositionVisible: false"};
 
 class KeshScreen : public xh::XvfbSuite {
   protected:
@@ -332,6 +333,94 @@ TEST_F(KeshScreen, HelpCommandShowsTheVersionOrTheTopic) {
     ASSERT_TRUE(k.command(in, "HELP Version"));
     EXPECT_TRUE(shows_text(k, "info_print_popup.info_print",
                            "KESH Demo (August 15, 1989)\nX Protocol Version 11 rev 0."));
+}
+
+// One line of each type, the file line past the 500th line of the file.
+std::string edit_fixture() {
+    std::string text = "*visualBell: Yes\n*shadowType: SHADOW_OUT\n*borderWidth: 7\n*title: hello\n";
+    for (int i = 0; i < 600; ++i) text += "! filler\n";
+    return text + "*iconPath: /usr/share/a.xbm\n";
+}
+
+// Edit, clicked with a line selected, opens what the line's type asks for.
+TEST_F(KeshScreen, EditButtonOpensTheDialogOfTheLinesType) {
+    keshx::Kesh k(xvfb);
+    ASSERT_TRUE(start(k, edit_fixture()));
+    xh::Input in(xvfb->display());
+    std::string shown =
+        "*visualBell: Yes\n*shadowType: SHADOW_OUT\n*borderWidth: 7\n*title: hello\n"
+        "*iconPath: /usr/share/a.xbm\n";
+    // Selects the row, sees its text in the selection, clicks Edit.
+    auto edit = [&](int row) {
+        std::string line = shown;
+        for (int i = 0; i < row; ++i) line.erase(0, line.find('\n') + 1);
+        line.resize(line.find('\n'));
+        // With no window manager, the first click into the main window
+        // after a dialog has gone only gives it back its focus.
+        for (int tries = 0; tries < 2; ++tries) {
+            if (!k.select(in, row)) return false;
+            if (xh::eventually(tries ? 5000 : 1000,
+                               [&] { return text(k.widget("main_sb.Text")) == line; }))
+                return click_edit(k, in);
+        }
+        ADD_FAILURE() << "row " << row << " not selected";
+        return false;
+    };
+    auto becomes = [&](const std::string& from, const std::string& to) {
+        shown.replace(shown.find(from), from.size(), to);
+        return k.shows(in, shown);
+    };
+
+    // A Boolean flips in place, and back.
+    ASSERT_TRUE(edit(0));
+    EXPECT_TRUE(becomes("Yes", "No"));
+    ASSERT_TRUE(edit(0));
+    EXPECT_TRUE(becomes("No", "Yes"));
+
+    // A list of values: one toggle each, the current one set.
+    ASSERT_TRUE(edit(1));
+    Window rc = k.widget("enumerated_dialog.ed_rc");
+    ASSERT_TRUE(rc);
+    EXPECT_TRUE(shows_text(k, "enumerated_dialog.ed_text", "SHADOW_OUT"));
+    xh::Geometry g = xh::root_geometry(xvfb->dpy(), rc);
+    in.click_at(rc, 12, g.height * 5 / 8);  // the third of four
+    in.sync();
+    EXPECT_TRUE(shows_text(k, "enumerated_dialog.ed_text", "SHADOW_ETCHED_IN"));
+    Window ok = k.widget("enumerated_dialog.ed_ok");
+    ASSERT_TRUE(ok);
+    k.click(in, ok);
+    EXPECT_TRUE(becomes("SHADOW_OUT", "SHADOW_ETCHED_IN"));
+
+    // A range: a scale from its low to its high end; a page up is a tenth.
+    ASSERT_TRUE(edit(2));
+    Window bar = k.widget("ed_rc.0-2000.Scrollbar");
+    ASSERT_TRUE(bar);
+    g = xh::root_geometry(xvfb->dpy(), bar);
+    in.click_at(bar, g.width - 4, g.height / 2);
+    in.sync();
+    EXPECT_TRUE(shows_text(k, "enumerated_dialog.ed_text", "207"));
+    ok = k.widget("enumerated_dialog.ed_ok");
+    ASSERT_TRUE(ok);
+    k.click(in, ok);
+    EXPECT_TRUE(becomes("*borderWidth: 7", "*borderWidth: 207"));
+
+    // Anything else: the generic dialog, with the value to retype.
+    ASSERT_TRUE(edit(3));
+    ASSERT_TRUE(retype(k, in, "generic_dialog.Text", "goodbye"));
+    EXPECT_TRUE(becomes("hello", "goodbye"));
+
+    // A file name: the file selection dialog, whatever the line's number.
+    ASSERT_TRUE(edit(4));
+    ASSERT_TRUE(retype(k, in, "file_resource_shell.Text", "/tmp/b.xbm"));
+    EXPECT_TRUE(becomes("/usr/share/a.xbm", "/tmp/b.xbm"));
+    EXPECT_EQ(k.app.out().find("invalid"), std::string::npos) << k.app.out();
+
+    ASSERT_TRUE(k.command(in, "SAVE AS out.res"));
+    std::string want = edit_fixture();
+    for (auto [from, to] : {std::pair{"SHADOW_OUT", "SHADOW_ETCHED_IN"}, {": 7", ": 207"},
+                            {"hello", "goodbye"}, {"/usr/share/a.xbm", "/tmp/b.xbm"}})
+        want.replace(want.find(from), strlen(from), to);
+    EXPECT_TRUE(k.wait_file("out.res", want)) << k.file("out.res");
 }
 
 }  // namespace
