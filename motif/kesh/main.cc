@@ -111,6 +111,8 @@ void post_message(const char* name, const std::vector<kesh::MsgArg>& args = {}) 
     XtVaSetValues(*box, XmNmessageString, s, nullptr);
     XmStringFree(s);
     XtManageChild(*box);
+    // A box already up may lie under a newer window: the new text must show.
+    if (XtIsRealized(XtParent(*box))) XRaiseWindow(g.dpy, XtWindow(XtParent(*box)));
 }
 
 Widget fetch(const char* name) {
@@ -375,6 +377,10 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
         r->colour.green = c.green;
         r->colour.blue = c.blue;
         store_colour(form, r);
+    } else {
+        post_message("fail_unknown_colour", {text});
+        // An open form keeps its colour; a new one shows the line's value.
+        if (!r->text.empty()) return;
     }
     r->colour.pixel = r->cells[0];
     XQueryColor(d, cm, &r->colour);
@@ -702,6 +708,8 @@ void open_colour_form(const std::string& text, const std::string& value, int lin
         return;
     }
     XtVaSetValues(form, XmNuserData, static_cast<XtPointer>(r), nullptr);
+    // Shown first, so that a message about the value comes up over it.
+    XtManageChild(form);
     set_colour_text(form, r, value);
     if (Widget l = XtNameToWidget(form, "color_resource_label")) {
         XmString s = mc::xmstring_make(text);
@@ -723,7 +731,6 @@ void open_colour_form(const std::string& text, const std::string& value, int lin
     if (Widget p = XtNameToWidget(form, "color_patch"))
         XtVaSetValues(p, XmNbackground, r->cells[0], XmNforeground, r->cells[1], XmNtopShadowColor,
                       r->cells[2], XmNbottomShadowColor, r->cells[3], nullptr);
-    XtManageChild(form);
 }
 
 void open_file_dialog(const std::string& text, const std::string& value, int line) {
