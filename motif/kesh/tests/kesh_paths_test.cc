@@ -20,6 +20,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -230,6 +231,12 @@ const std::vector<std::string> kFixedFont = {"-xrm", "*fontList: fixed", "-xrm",
 class KeshScreen : public xh::XvfbSuite {
   protected:
     void SetUp() override { xh::tolerate_vanished_windows(); }
+    // The server a test's kesh runs on: the suite's, or one of its own.
+    xh::Xvfb* display() { return own_ ? own_ : xvfb; }
+    void use(xh::Xvfb* own) {
+        own_ = own;
+        font_.reset();
+    }
 
     // Starts kesh on `text` with `args` before the file name.
     bool start(keshx::Kesh& k, const std::string& text, std::vector<std::string> args = {}) {
@@ -237,16 +244,16 @@ class KeshScreen : public xh::XvfbSuite {
         args.push_back("in.res");
         return k.start(args, text) && k.main_window();
     }
-    // The lines a window shows inside its border.
-    std::vector<std::string> lines(Window w) {
-        static xh::CellFont font(xvfb->dpy(), "fixed");
-        xh::Image img = xh::grab(xvfb->dpy(), w);
+    // The lines a window shows inside its border, from `left` on.
+    std::vector<std::string> lines(Window w, int left = 4) {
+        if (!font_) font_ = std::make_unique<xh::CellFont>(display()->dpy(), "fixed");
+        xh::Image img = xh::grab(display()->dpy(), w);
         if (img.width < 8 || img.height < 8) return {};
-        return xh::read_text_lines(img, font, 4, 4, img.width - 8, img.height - 8);
+        return xh::read_text_lines(img, *font_, left, 4, img.width - left - 4, img.height - 8);
     }
-    std::string text(Window w) {
+    std::string text(Window w, int left = 4) {
         std::string s;
-        for (const std::string& l : lines(w)) s += (s.empty() ? "" : "\n") + l;
+        for (const std::string& l : lines(w, left)) s += (s.empty() ? "" : "\n") + l;
         return s;
     }
     // Waits until the window at `path` shows `want` as its last line.
@@ -260,15 +267,24 @@ class KeshScreen : public xh::XvfbSuite {
         if (!ok) ADD_FAILURE() << path << " shows " << got << ", not " << want;
         return ok;
     }
-    // Waits until the window at `path` shows a text beginning with `want`.
-    bool shows_text(keshx::Kesh& k, const std::string& path, const std::string& want) {
+    // Waits until the window at `path` shows a text beginning with `want`;
+    // with `skip`, the text may start anywhere up to that far from the left
+    // (right of a message box's symbol).
+    bool shows_text(keshx::Kesh& k, const std::string& path, const std::string& want,
+                    int skip = 0) {
         std::string got;
         bool ok = xh::eventually(5000, [&] {
             Window w = k.widget(path, 0);
-            return w && (got = text(w)).compare(0, want.size(), want) == 0;
+            for (int left = 4; w && left <= 4 + skip; ++left)
+                if (!(got = text(w, left)).empty()) break;
+            return w && got.compare(0, want.size(), want) == 0;
         });
         if (!ok) ADD_FAILURE() << path << " shows\n" << got;
         return ok;
+    }
+    // A message box's text, right of its symbol.
+    bool says(keshx::Kesh& k, const std::string& box, const std::string& want) {
+        return shows_text(k, box + "_popup." + box, want, 60);
     }
     // Replaces the text of the field at `path` and presses Return there.
     bool retype(keshx::Kesh& k, xh::Input& in, const std::string& path, const std::string& text) {
@@ -286,10 +302,14 @@ class KeshScreen : public xh::XvfbSuite {
     bool click_edit(keshx::Kesh& k, xh::Input& in) {
         Window sb = k.widget("main_form.main_sb");
         if (!sb) return false;
-        in.click_at(sb, 40, xh::root_geometry(xvfb->dpy(), sb).height - 30);
+        in.click_at(sb, 40, xh::root_geometry(display()->dpy(), sb).height - 30);
         in.sync();
         return true;
     }
+
+  private:
+    xh::Xvfb* own_ = nullptr;
+    std::unique_ptr<xh::CellFont> font_;
 };
 
 // What the command area answers, in its history as the user sees it: an
@@ -331,8 +351,7 @@ TEST_F(KeshScreen, HelpCommandShowsTheVersionOrTheTopic) {
     ASSERT_TRUE(k.command(in, "HELP"));
     EXPECT_TRUE(shows_text(k, "help_stextSW.help_stext", "Help on...\nMain"));
     ASSERT_TRUE(k.command(in, "HELP Version"));
-    EXPECT_TRUE(shows_text(k, "info_print_popup.info_print",
-                           "KESH Demo (August 15, 1989)\nX Protocol Version 11 rev 0."));
+    EXPECT_TRUE(says(k, "info_print", "KESH Demo (August 15, 1989)\nX Protocol Version 11 rev 0."));
 }
 
 // One line of each type, the file line past the 500th line of the file.
@@ -421,6 +440,36 @@ TEST_F(KeshScreen, EditButtonOpensTheDialogOfTheLinesType) {
                             {"hello", "goodbye"}, {"/usr/share/a.xbm", "/tmp/b.xbm"}})
         want.replace(want.find(from), strlen(from), to);
     EXPECT_TRUE(k.wait_file("out.res", want)) << k.file("out.res");
+}
+
+// The colour form's text field takes a typed name; one the server does not
+// know is reported and changes nothing, also when it is the line's value.
+TEST_F(KeshScreen, ColourFormTakesATypedNameAndReportsAnUnknownOne) {
+    xh::Xvfb x8;
+    ASSERT_TRUE(x8.start({}, "1024x768x8"));
+    keshx::Kesh k(&x8);
+    use(&x8);
+    ASSERT_TRUE(start(k, "*fgColor: nosuch\n*bgColor: red\n"));
+    xh::Input in(x8.display());
+    ASSERT_TRUE(k.select(in, 0, 2));
+    EXPECT_TRUE(says(k, "error_print", "The server knows no colour nosuch"));
+    Window cancel = k.widget("color_form.color_cancel");
+    ASSERT_TRUE(cancel);
+    k.click(in, cancel);
+    ASSERT_TRUE(xh::eventually(5000, [&] { return k.widget("color_form", 0) == 0; }));
+
+    ASSERT_TRUE(k.select(in, 1, 2));
+    ASSERT_TRUE(shows_text(k, "color_sb.sb_text", "red"));
+    ASSERT_TRUE(retype(k, in, "color_sb.sb_text", "no such"));
+    EXPECT_TRUE(says(k, "error_print", "The server knows no colour no such"));
+    EXPECT_TRUE(shows_text(k, "color_form.color_patch_label", "red"));
+    ASSERT_TRUE(retype(k, in, "color_sb.sb_text", "blue"));
+    EXPECT_TRUE(shows_text(k, "color_form.color_patch_label", "blue"));
+    Window ok = k.widget("color_form.color_ok");
+    ASSERT_TRUE(ok);
+    k.click(in, ok);
+    EXPECT_TRUE(k.shows(in, "*fgColor: nosuch\n*bgColor: blue\n"));
+    EXPECT_TRUE(k.app.running());
 }
 
 }  // namespace
