@@ -7,6 +7,7 @@
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
 #include <Xm/Command.h>
+#include <Xm/CutPaste.h>
 #include <Xm/Label.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
@@ -470,6 +471,37 @@ TEST_F(KeshScreen, ColourFormTakesATypedNameAndReportsAnUnknownOne) {
     k.click(in, ok);
     EXPECT_TRUE(k.shows(in, "*fgColor: nosuch\n*bgColor: blue\n"));
     EXPECT_TRUE(k.app.running());
+}
+
+// Another client holding the clipboard: Copy gives up with a message after
+// a while instead of waiting for ever, and works once the clipboard is free.
+TEST_F(KeshScreen, ABusyClipboardGivesAMessage) {
+    keshx::Kesh k(xvfb);
+    ASSERT_TRUE(start(k, "*one: 1\n"));
+    xh::Input in(xvfb->display());
+    XtToolkitInitialize();
+    XtAppContext app = XtCreateApplicationContext();
+    int argc = 0;
+    Display* d = XtOpenDisplay(app, xvfb->display().c_str(), "holder", "Holder", nullptr, 0, &argc,
+                               nullptr);
+    ASSERT_TRUE(d);
+    Window holder = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    ASSERT_EQ(XmClipboardLock(d, holder), ClipboardSuccess);
+    XSync(d, False);
+
+    ASSERT_TRUE(k.select(in, 0));
+    ASSERT_TRUE(k.menu(in, "edit_cascade", "edit_copy"));
+    EXPECT_TRUE(says(k, "error_print", "The clipboard is busy; try again."));
+    EXPECT_TRUE(k.app.running());
+
+    ASSERT_EQ(XmClipboardUnlock(d, holder, True), ClipboardSuccess);
+    XSync(d, False);
+    ASSERT_TRUE(k.select(in, 0));
+    ASSERT_TRUE(k.menu(in, "edit_cascade", "edit_copy"));
+    ASSERT_TRUE(k.menu(in, "edit_cascade", "edit_paste"));
+    EXPECT_TRUE(k.shows(in, "*one: 1\n*one: 1\n"));
+    XtCloseDisplay(d);
+    XtDestroyApplicationContext(app);
 }
 
 }  // namespace
