@@ -287,14 +287,16 @@ class KeshScreen : public xh::XvfbSuite {
     bool says(keshx::Kesh& k, const std::string& box, const std::string& want) {
         return shows_text(k, box + "_popup." + box, want, 60);
     }
-    // Replaces the text of the field at `path` and presses Return there.
-    bool retype(keshx::Kesh& k, xh::Input& in, const std::string& path, const std::string& text) {
+    // Replaces the text of the field at `path`, then presses Return there
+    // unless told not to.
+    bool retype(keshx::Kesh& k, xh::Input& in, const std::string& path, const std::string& text,
+                bool enter = true) {
         Window f = k.widget(path);
         if (!f) return false;
         k.click(in, f);
         in.chord("ctrl+slash");
         in.type(text);
-        in.chord("Return");
+        if (enter) in.chord("Return");
         in.sync();
         return true;
     }
@@ -502,6 +504,28 @@ TEST_F(KeshScreen, ABusyClipboardGivesAMessage) {
     EXPECT_TRUE(k.shows(in, "*one: 1\n*one: 1\n"));
     XtCloseDisplay(d);
     XtDestroyApplicationContext(app);
+}
+
+// Edit on a typed line: one whose name is not the selected line's is added
+// first and edited; a text that is no resource line is refused.
+TEST_F(KeshScreen, EditTakesATypedLine) {
+    keshx::Kesh k(xvfb);
+    ASSERT_TRUE(start(k, "*visualBell: Yes\n"));
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(k.select(in, 0));
+    ASSERT_TRUE(shows_text(k, "main_sb.Text", "*visualBell: Yes"));
+    ASSERT_TRUE(retype(k, in, "main_sb.Text", "*title: hi", false));
+    ASSERT_TRUE(shows_text(k, "main_sb.Text", "*title: hi"));
+    ASSERT_TRUE(click_edit(k, in));
+    ASSERT_TRUE(shows_text(k, "generic_dialog.Text", "hi"));
+    ASSERT_TRUE(retype(k, in, "generic_dialog.Text", "there"));
+    EXPECT_TRUE(k.shows(in, "*title: there\n*visualBell: Yes\n"));
+
+    ASSERT_TRUE(retype(k, in, "main_sb.Text", "no line here", false));
+    ASSERT_TRUE(shows_text(k, "main_sb.Text", "no line here"));
+    ASSERT_TRUE(click_edit(k, in));
+    EXPECT_TRUE(says(k, "error_print", "Not a resource line: no line here"));
+    EXPECT_TRUE(k.shows(in, "*title: there\n*visualBell: Yes\n"));
 }
 
 }  // namespace
