@@ -21,6 +21,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -300,6 +301,19 @@ class KeshScreen : public xh::XvfbSuite {
         in.sync();
         return true;
     }
+    // Selects the list's row and sees its `line` in the selection. With no
+    // window manager, the first click into the main window after a dialog
+    // has gone only gives it back its focus.
+    bool pick(keshx::Kesh& k, xh::Input& in, int row, const std::string& line) {
+        for (int tries = 0; tries < 2; ++tries) {
+            if (!k.select(in, row)) return false;
+            if (xh::eventually(tries ? 5000 : 1000,
+                               [&] { return text(k.widget("main_sb.Text")) == line; }))
+                return true;
+        }
+        ADD_FAILURE() << "row " << row << " not selected";
+        return false;
+    }
     // The selection box's Edit button is a gadget, with no window of its
     // own: the first of the box's bottom row.
     bool click_edit(keshx::Kesh& k, xh::Input& in) {
@@ -372,21 +386,11 @@ TEST_F(KeshScreen, EditButtonOpensTheDialogOfTheLinesType) {
     std::string shown =
         "*visualBell: Yes\n*shadowType: SHADOW_OUT\n*borderWidth: 7\n*title: hello\n"
         "*iconPath: /usr/share/a.xbm\n";
-    // Selects the row, sees its text in the selection, clicks Edit.
     auto edit = [&](int row) {
         std::string line = shown;
         for (int i = 0; i < row; ++i) line.erase(0, line.find('\n') + 1);
         line.resize(line.find('\n'));
-        // With no window manager, the first click into the main window
-        // after a dialog has gone only gives it back its focus.
-        for (int tries = 0; tries < 2; ++tries) {
-            if (!k.select(in, row)) return false;
-            if (xh::eventually(tries ? 5000 : 1000,
-                               [&] { return text(k.widget("main_sb.Text")) == line; }))
-                return click_edit(k, in);
-        }
-        ADD_FAILURE() << "row " << row << " not selected";
-        return false;
+        return pick(k, in, row, line) && click_edit(k, in);
     };
     auto becomes = [&](const std::string& from, const std::string& to) {
         shown.replace(shown.find(from), from.size(), to);
@@ -526,6 +530,50 @@ TEST_F(KeshScreen, EditTakesATypedLine) {
     ASSERT_TRUE(click_edit(k, in));
     EXPECT_TRUE(says(k, "error_print", "Not a resource line: no line here"));
     EXPECT_TRUE(k.shows(in, "*title: there\n*visualBell: Yes\n"));
+}
+
+// New and Open ask first when the file is modified; New empties the list
+// and forgets the name, so Save asks for one; Open reads the chosen file.
+TEST_F(KeshScreen, NewAndOpenAskWhenModified) {
+    keshx::Kesh k(xvfb);
+    ASSERT_TRUE(start(k, "*visualBell: Yes\n"));
+    xh::Input in(xvfb->display());
+    std::ofstream(k.app.work() + "/other.res") << "*other: 2\n";
+    // A question's OK is its default button: Return with the pointer on it.
+    auto answer_yes = [&](const char* dialog) {
+        Window d = k.widget(std::string(dialog) + "_popup." + dialog);
+        if (!d) return false;
+        in.move_to(d, 10, 10);
+        in.chord("Return");
+        in.sync();
+        return xh::eventually(5000, [&] { return k.widget(dialog, 0) == 0; });
+    };
+
+    ASSERT_TRUE(k.select(in, 0));
+    ASSERT_TRUE(click_edit(k, in));  // the Boolean flips: modified
+    ASSERT_TRUE(k.shows(in, "*visualBell: No\n"));
+    ASSERT_TRUE(k.menu(in, "file_cascade", "file_new"));
+    ASSERT_TRUE(answer_yes("new_dialog"));
+    EXPECT_TRUE(k.shows(in, ""));
+    ASSERT_TRUE(k.command(in, "SAVE"));
+    Window save_as = k.widget("file_save_as_shell_popup.file_save_as_shell");
+    ASSERT_TRUE(save_as);
+    in.move_to(save_as, 10, 10);
+    in.chord("Escape");
+    in.sync();
+    EXPECT_TRUE(xh::eventually(5000, [&] { return k.widget("file_save_as_shell", 0) == 0; }));
+    EXPECT_EQ(k.file("in.res"), "*visualBell: Yes\n");
+
+    // Not modified now: Open shows its box at once.
+    ASSERT_TRUE(k.menu(in, "file_cascade", "file_open"));
+    ASSERT_TRUE(retype(k, in, "file_open_shell.Text", k.app.work() + "/other.res"));
+    EXPECT_TRUE(k.shows(in, "*other: 2\n"));
+    ASSERT_TRUE(pick(k, in, 0, "*other: 2"));
+    ASSERT_TRUE(click_edit(k, in));
+    ASSERT_TRUE(retype(k, in, "generic_dialog.Text", "3"));
+    ASSERT_TRUE(k.shows(in, "*other: 3\n"));
+    ASSERT_TRUE(k.menu(in, "file_cascade", "file_open"));
+    EXPECT_TRUE(k.widget("open_dialog_popup.open_dialog"));
 }
 
 }  // namespace
