@@ -1,11 +1,12 @@
 // kesh's interface files against what the program asks of them: every
-// object and literal it fetches by name, every widget path it looks up; and
-// on screen, the command area's messages and the Edit button.
+// object and literal it fetches by name, every widget path it looks up. And
+// on screen, as a user meets them: the command area's messages, the Edit
+// button on each type of line, the colour form's typed names, a busy
+// clipboard, New and Open.
 #include <gtest/gtest.h>
 // gtest before the X headers, whose macros clash with its names.
 #include <Mrm/MrmPublic.h>
 #include <X11/IntrinsicP.h>
-#include <X11/CoreP.h>
 #include <Xm/Command.h>
 #include <Xm/CutPaste.h>
 #include <Xm/Label.h>
@@ -23,7 +24,6 @@
 
 #include <fstream>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -41,11 +41,11 @@ std::string joined(const std::vector<std::string>& v) {
     return s;
 }
 
-// The interface files opened in process (this binary names Motif's
-// classes, so libXm is loaded ahead of libXt and its VendorShell is the
-// one every shell gets; with libXt's, Motif's dialogs crash), as the program opens them, with
+// The interface files opened in process as the program opens them, with
 // the callback names it registers standing for no-ops: a name the files use
-// but the program does not register shows as a warning.
+// but the program does not register shows as a warning. This binary names
+// Motif's classes, so libXm is loaded ahead of libXt and its VendorShell is
+// the one every shell gets; with libXt's, Motif's dialogs crash.
 class UidFiles : public xh::XvfbSuite {
   protected:
     static void noop(Widget, XtPointer, XtPointer) {}
@@ -77,11 +77,12 @@ class UidFiles : public xh::XvfbSuite {
         dpy = XtOpenDisplay(app, xvfb->display().c_str(), "kesh", "resourceeditor", nullptr, 0,
                             &argc, argv);
         ASSERT_TRUE(dpy);
-        shell = XtVaAppCreateShell("kesh", "resourceeditor", applicationShellWidgetClass, dpy,
-                                   nullptr);
+        shell =
+            XtVaAppCreateShell("kesh", "resourceeditor", applicationShellWidgetClass, dpy, nullptr);
         char kesh_uid[] = "kesh.uid", menu_uid[] = "kesh_menu.uid";
         char* files[] = {kesh_uid, menu_uid};
-        ASSERT_EQ(MrmOpenHierarchyPerDisplay(dpy, 2, files, nullptr, &hierarchy), MrmSUCCESS) << joined(warnings());
+        ASSERT_EQ(MrmOpenHierarchyPerDisplay(dpy, 2, files, nullptr, &hierarchy), MrmSUCCESS)
+            << joined(warnings());
         std::vector<MrmRegisterArg> names;
         for (const char* n : kCallbackNames)
             names.push_back({const_cast<char*>(n), reinterpret_cast<XtPointer>(noop)});
@@ -93,31 +94,69 @@ class UidFiles : public xh::XvfbSuite {
     }
     void SetUp() override { warnings().clear(); }
 
-    static Widget fetch(const char* name, Widget parent = nullptr) {
+    // Under the application shell, as the program fetches them.
+    static Widget fetch(const char* name) {
         Widget w = nullptr;
         MrmType cls;
-        if (MrmFetchWidget(hierarchy, const_cast<char*>(name), parent ? parent : shell, &w, &cls) !=
-            MrmSUCCESS)
+        if (MrmFetchWidget(hierarchy, const_cast<char*>(name), shell, &w, &cls) != MrmSUCCESS)
             return nullptr;
         return w;
     }
 
     // The names the program registers, in its order.
-    static constexpr const char* kCallbackNames[] = {
-        "setbg_button_pressed", "setcolor_button_pressed", "color_selection_made",
-        "create_colorform", "destroy_colorform", "destroy_parent", "destroy_self",
-        "set_file_resource", "set_generic_resource", "view_sort", "display_one_font",
-        "prepare_main_selection_box", "main_restriction", "prepare_font_selection_box",
-        "restrict_point_size", "restrict_family", "restrict_weight", "restrict_slant",
-        "cancel_button_pressed", "display_fonts_from_list", "font_refilter",
-        "font_select_button", "ok_button_pressed", "command_toggle_proc", "command_issue_proc",
-        "enumeration_chosen", "set_enum_resource", "edit_copy_proc", "edit_paste_proc",
-        "save_the_file", "write_listbox_to_process", "write_selection_to_process",
-        "file_save_proc", "file_save_as_proc", "file_new_proc", "file_new_confirmed",
-        "file_open_proc", "file_open_confirmed", "open_the_file", "edit_resource",
-        "add_resource", "delete_resource", "scale_value_changed", "load_rgb_text", "help_proc",
-        "confirm_exit", "cancel_selection_box", "kill_global", "dump_db", "dump_hierarchy",
-        "system_cb", "unmanage_parent", "exit"};
+    static constexpr const char* kCallbackNames[] = {"setbg_button_pressed",
+                                                     "setcolor_button_pressed",
+                                                     "color_selection_made",
+                                                     "create_colorform",
+                                                     "destroy_colorform",
+                                                     "destroy_parent",
+                                                     "destroy_self",
+                                                     "set_file_resource",
+                                                     "set_generic_resource",
+                                                     "view_sort",
+                                                     "display_one_font",
+                                                     "prepare_main_selection_box",
+                                                     "main_restriction",
+                                                     "prepare_font_selection_box",
+                                                     "restrict_point_size",
+                                                     "restrict_family",
+                                                     "restrict_weight",
+                                                     "restrict_slant",
+                                                     "cancel_button_pressed",
+                                                     "display_fonts_from_list",
+                                                     "font_refilter",
+                                                     "font_select_button",
+                                                     "ok_button_pressed",
+                                                     "command_toggle_proc",
+                                                     "command_issue_proc",
+                                                     "enumeration_chosen",
+                                                     "set_enum_resource",
+                                                     "edit_copy_proc",
+                                                     "edit_paste_proc",
+                                                     "save_the_file",
+                                                     "write_listbox_to_process",
+                                                     "write_selection_to_process",
+                                                     "file_save_proc",
+                                                     "file_save_as_proc",
+                                                     "file_new_proc",
+                                                     "file_new_confirmed",
+                                                     "file_open_proc",
+                                                     "file_open_confirmed",
+                                                     "open_the_file",
+                                                     "edit_resource",
+                                                     "add_resource",
+                                                     "delete_resource",
+                                                     "scale_value_changed",
+                                                     "load_rgb_text",
+                                                     "help_proc",
+                                                     "confirm_exit",
+                                                     "cancel_selection_box",
+                                                     "kill_global",
+                                                     "dump_db",
+                                                     "dump_hierarchy",
+                                                     "system_cb",
+                                                     "unmanage_parent",
+                                                     "exit"};
 
     static inline XtAppContext app = nullptr;
     static inline Display* dpy = nullptr;
@@ -156,7 +195,9 @@ TEST_F(UidFiles, EveryFetchedObjectIsThereWithItsPaths) {
         {"generic_dialog", {}},
         {"file_resource_shell", {}},
         {"enumerated_dialog",
-         {{"ed_label", xmLabelWidgetClass}, {"ed_rc", xmRowColumnWidgetClass}, {"ed_text", xmTextFieldWidgetClass}}},
+         {{"ed_label", xmLabelWidgetClass},
+          {"ed_rc", xmRowColumnWidgetClass},
+          {"ed_text", xmTextFieldWidgetClass}}},
         {"help_shell", {{"help_stextSW.help_stext", xmTextWidgetClass}}},
         {"popup_menu_widget", {}},
         {"error_print", {}},
@@ -180,8 +221,8 @@ TEST_F(UidFiles, EveryFetchedObjectIsThereWithItsPaths) {
             Widget at = XtNameToWidget(w, path);
             EXPECT_TRUE(at) << c.object << ": " << path;
             if (at) {
-                EXPECT_EQ(XtClass(at), cls) << c.object << ": " << path << " is a "
-                                            << XtClass(at)->core_class.class_name;
+                EXPECT_EQ(XtClass(at), cls)
+                    << c.object << ": " << path << " is a " << XtClass(at)->core_class.class_name;
             }
         }
     }
@@ -193,18 +234,30 @@ TEST_F(UidFiles, EveryFetchedObjectIsThereWithItsPaths) {
 // formatter finds.
 TEST_F(UidFiles, EveryMessageLiteralIsExportedWithItsArguments) {
     const std::pair<const char*, const char*> cases[] = {
-        {"fail_cant_open", "s"},        {"fail_cant_output", "s"},
-        {"fail_cant_xrdb", ""},         {"fail_not_resource", "s"},
-        {"fail_missing_main", ""},      {"fail_cant_fetch", "s"},
-        {"fail_cant_read", "s"},        {"fail_resource_string", "s"},
-        {"fail_bad_expression", "s"},   {"fail_no_parent", ""},
-        {"fail_clipboard", ""},         {"fail_alloc_colors", ""},
-        {"fail_unknown_colour", "s"},   {"fail_cant_find_radiobox", ""},
-        {"fail_empty_font_name", ""},   {"fail_font_no_match", "s"},
-        {"fail_font_load", "s"},        {"fail_paned_window", ""},
-        {"fail_form", ""},              {"fail_button", ""},
-        {"fail_label", ""},             {"fail_text", ""},
-        {"info_saving_file", "s"},      {"info_pass_string", "s"},
+        {"fail_cant_open", "s"},
+        {"fail_cant_output", "s"},
+        {"fail_cant_xrdb", ""},
+        {"fail_not_resource", "s"},
+        {"fail_missing_main", ""},
+        {"fail_cant_fetch", "s"},
+        {"fail_cant_read", "s"},
+        {"fail_resource_string", "s"},
+        {"fail_bad_expression", "s"},
+        {"fail_no_parent", ""},
+        {"fail_clipboard", ""},
+        {"fail_alloc_colors", ""},
+        {"fail_unknown_colour", "s"},
+        {"fail_cant_find_radiobox", ""},
+        {"fail_empty_font_name", ""},
+        {"fail_font_no_match", "s"},
+        {"fail_font_load", "s"},
+        {"fail_paned_window", ""},
+        {"fail_form", ""},
+        {"fail_button", ""},
+        {"fail_label", ""},
+        {"fail_text", ""},
+        {"info_saving_file", "s"},
+        {"info_pass_string", "s"},
     };
     for (const auto& [name, conversions] : cases) {
         char* value = nullptr;
@@ -337,14 +390,10 @@ TEST_F(KeshScreen, CommandAreaShowsItsErrors) {
     ASSERT_TRUE(start(k, keshx::kFixture));
     xh::Input in(xvfb->display());
     const std::pair<const char*, const char*> cases[] = {
-        {"FOO", "Unrecognized command!"},
-        {"SORT", "Error!"},
-        {"SORT BY R", "Error!"},
-        {"SORT BY NAME A", "Error!"},
-        {"SORT RES A", "SORT RES A"},
-        {"sort by val d", "sort by val d"},
-        {"SAVE FOO", "SAVE FOO"},
-        {"XYZZY", "Unrecognized command!"},
+        {"FOO", "Unrecognized command!"}, {"SORT", "Error!"},
+        {"SORT BY R", "Error!"},          {"SORT BY NAME A", "Error!"},
+        {"SORT RES A", "SORT RES A"},     {"sort by val d", "sort by val d"},
+        {"SAVE FOO", "SAVE FOO"},         {"XYZZY", "Unrecognized command!"},
     };
     for (const auto& [command, last] : cases) {
         ASSERT_TRUE(k.command(in, command));
@@ -373,7 +422,8 @@ TEST_F(KeshScreen, HelpCommandShowsTheVersionOrTheTopic) {
 
 // One line of each type, the file line past the 500th line of the file.
 std::string edit_fixture() {
-    std::string text = "*visualBell: Yes\n*shadowType: SHADOW_OUT\n*borderWidth: 7\n*title: hello\n";
+    std::string text =
+        "*visualBell: Yes\n*shadowType: SHADOW_OUT\n*borderWidth: 7\n*title: hello\n";
     for (int i = 0; i < 600; ++i) text += "! filler\n";
     return text + "*iconPath: /usr/share/a.xbm\n";
 }
@@ -443,8 +493,10 @@ TEST_F(KeshScreen, EditButtonOpensTheDialogOfTheLinesType) {
 
     ASSERT_TRUE(k.command(in, "SAVE AS out.res"));
     std::string want = edit_fixture();
-    for (auto [from, to] : {std::pair{"SHADOW_OUT", "SHADOW_ETCHED_IN"}, {": 7", ": 207"},
-                            {"hello", "goodbye"}, {"/usr/share/a.xbm", "/tmp/b.xbm"}})
+    for (auto [from, to] : {std::pair{"SHADOW_OUT", "SHADOW_ETCHED_IN"},
+                            {": 7", ": 207"},
+                            {"hello", "goodbye"},
+                            {"/usr/share/a.xbm", "/tmp/b.xbm"}})
         want.replace(want.find(from), strlen(from), to);
     EXPECT_TRUE(k.wait_file("out.res", want)) << k.file("out.res");
 }
@@ -488,8 +540,8 @@ TEST_F(KeshScreen, ABusyClipboardGivesAMessage) {
     XtToolkitInitialize();
     XtAppContext app = XtCreateApplicationContext();
     int argc = 0;
-    Display* d = XtOpenDisplay(app, xvfb->display().c_str(), "holder", "Holder", nullptr, 0, &argc,
-                               nullptr);
+    Display* d =
+        XtOpenDisplay(app, xvfb->display().c_str(), "holder", "Holder", nullptr, 0, &argc, nullptr);
     ASSERT_TRUE(d);
     Window holder = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     ASSERT_EQ(XmClipboardLock(d, holder), ClipboardSuccess);
