@@ -89,6 +89,7 @@ void post_message(const char* name, const std::vector<kesh::MsgArg>& args = {}) 
                         reinterpret_cast<XtPointer*>(&value), &type) == MrmSUCCESS &&
         value && type == MrmRtypeChar8) {
         text = kesh::format_message(value, args);
+        XtFree(value);
     } else {
         fputs("Cannot fetch error message.", stdout);
         fflush(stdout);
