@@ -271,6 +271,7 @@ TEST_F(UidFiles, EveryMessageLiteralIsExportedWithItsArguments) {
         for (const char* p = value; *p; ++p)
             if (*p == '%' && p[1]) got += *++p == '%' ? "" : std::string(1, *p);
         EXPECT_EQ(got, conversions) << name << ": " << value;
+        XtFree(value);
     }
 }
 
