@@ -368,15 +368,19 @@ class KeshScreen : public xh::XvfbSuite {
         ADD_FAILURE() << "row " << row << " not selected";
         return false;
     }
-    // The selection box's Edit button is a gadget, with no window of its
-    // own: the first of the box's bottom row.
-    bool click_edit(keshx::Kesh& k, xh::Input& in) {
+    // The selection box's buttons (Edit, Add, Delete, Help) are gadgets,
+    // with no windows of their own: its bottom row, spread evenly, each
+    // button's middle 41 pixels in from its end of the row.
+    enum Button { EDIT, ADD, DELETE };
+    bool click_button(keshx::Kesh& k, xh::Input& in, Button b) {
         Window sb = k.widget("main_form.main_sb");
         if (!sb) return false;
-        in.click_at(sb, 40, xh::root_geometry(display()->dpy(), sb).height - 30);
+        xh::Geometry g = xh::root_geometry(display()->dpy(), sb);
+        in.click_at(sb, 41 + b * (g.width - 82) / 3, g.height - 30);
         in.sync();
         return true;
     }
+    bool click_edit(keshx::Kesh& k, xh::Input& in) { return click_button(k, in, EDIT); }
 
   private:
     xh::Xvfb* own_ = nullptr;
@@ -627,6 +631,30 @@ TEST_F(KeshScreen, NewAndOpenAskWhenModified) {
     ASSERT_TRUE(k.shows(in, "*other: 3\n"));
     ASSERT_TRUE(k.menu(in, "file_cascade", "file_open"));
     EXPECT_TRUE(k.widget("open_dialog_popup.open_dialog"));
+}
+
+// Add puts the typed line before the selected one and selects it; Delete
+// takes the selected line away and empties the text; a text that is no
+// resource line is not added.
+TEST_F(KeshScreen, AddAndDeleteButtons) {
+    keshx::Kesh k(xvfb);
+    ASSERT_TRUE(start(k, "*a: 1\n*b: 2\n"));
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(pick(k, in, 1, "*b: 2"));
+    ASSERT_TRUE(retype(k, in, "main_sb.Text", "*c: 3", false));
+    ASSERT_TRUE(shows_text(k, "main_sb.Text", "*c: 3"));
+    ASSERT_TRUE(click_button(k, in, ADD));
+    EXPECT_TRUE(k.shows(in, "*a: 1\n*c: 3\n*b: 2\n"));
+    ASSERT_TRUE(click_button(k, in, DELETE));
+    EXPECT_TRUE(k.shows(in, "*a: 1\n*b: 2\n"));
+    EXPECT_TRUE(xh::eventually(5000, [&] { return text(k.widget("main_sb.Text")).empty(); }));
+    ASSERT_TRUE(retype(k, in, "main_sb.Text", "no line", false));
+    ASSERT_TRUE(click_button(k, in, ADD));
+    ASSERT_TRUE(pick(k, in, 0, "*a: 1"));
+    ASSERT_TRUE(click_button(k, in, DELETE));
+    EXPECT_TRUE(k.shows(in, "*b: 2\n"));
+    ASSERT_TRUE(k.command(in, "SAVE AS out.res"));
+    EXPECT_TRUE(k.wait_file("out.res", "*b: 2\n")) << k.file("out.res");
 }
 
 }  // namespace
