@@ -89,6 +89,7 @@ void post_message(const char* name, const std::vector<kesh::MsgArg>& args = {}) 
                         reinterpret_cast<XtPointer*>(&value), &type) == MrmSUCCESS &&
         value && type == MrmRtypeChar8) {
         text = kesh::format_message(value, args);
+        XtFree(value);
     } else {
         fputs("Cannot fetch error message.", stdout);
         fflush(stdout);
@@ -111,6 +112,8 @@ void post_message(const char* name, const std::vector<kesh::MsgArg>& args = {}) 
     XtVaSetValues(*box, XmNmessageString, s, nullptr);
     XmStringFree(s);
     XtManageChild(*box);
+    // A box already up may lie under a newer window: the new text must show.
+    if (XtIsRealized(XtParent(*box))) XRaiseWindow(g.dpy, XtWindow(XtParent(*box)));
 }
 
 Widget fetch(const char* name) {
@@ -375,6 +378,10 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
         r->colour.green = c.green;
         r->colour.blue = c.blue;
         store_colour(form, r);
+    } else {
+        post_message("fail_unknown_colour", {text});
+        // An open form keeps its colour; a new one shows the line's value.
+        if (!r->text.empty()) return;
     }
     r->colour.pixel = r->cells[0];
     XQueryColor(d, cm, &r->colour);
@@ -384,15 +391,15 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
         if (Widget sc = XtNameToWidget(form, scales[i])) XmScaleSetValue(sc, kesh::component_slider(parts[i]));
     r->text = kesh::colour_text(text);
     show_colour_text(form, r);
-    if (Widget sb = XtNameToWidget(form, "color_sb"))
-        set_text(XmSelectionBoxGetChild(sb, XmDIALOG_TEXT), r->text);
+    set_text(XtNameToWidget(form, "color_sb.sb_text"), r->text);
 }
 
-void color_selection_made(Widget w, XtPointer, XtPointer call) {
+// The box's Apply and Return in its text.
+void color_selection_made(Widget w, XtPointer, XtPointer) {
     Widget form = colour_form_of(w);
     ColourFormRecord* r = colour_record(form);
     if (!r) return;
-    set_colour_text(form, r, mc::xmstring_all(static_cast<XmSelectionBoxCallbackStruct*>(call)->value));
+    set_colour_text(form, r, text_of(XtNameToWidget(form, "color_sb.sb_text")));
 }
 
 void colour_name_picked(Widget w, XtPointer, XtPointer call) {
@@ -702,6 +709,8 @@ void open_colour_form(const std::string& text, const std::string& value, int lin
         return;
     }
     XtVaSetValues(form, XmNuserData, static_cast<XtPointer>(r), nullptr);
+    // Shown first, so that a message about the value comes up over it.
+    XtManageChild(form);
     set_colour_text(form, r, value);
     if (Widget l = XtNameToWidget(form, "color_resource_label")) {
         XmString s = mc::xmstring_make(text);
@@ -723,7 +732,6 @@ void open_colour_form(const std::string& text, const std::string& value, int lin
     if (Widget p = XtNameToWidget(form, "color_patch"))
         XtVaSetValues(p, XmNbackground, r->cells[0], XmNforeground, r->cells[1], XmNtopShadowColor,
                       r->cells[2], XmNbottomShadowColor, r->cells[3], nullptr);
-    XtManageChild(form);
 }
 
 void open_file_dialog(const std::string& text, const std::string& value, int line) {
@@ -845,8 +853,9 @@ void scale_value_changed(Widget w, XtPointer tag, XtPointer call) {
     show_colour_text(form, r);
 }
 void load_rgb_text(Widget w, XtPointer, XtPointer) {
-    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_CANCEL_BUTTON));
-    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_HELP_BUTTON));
+    for (unsigned char child : {XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON, XmDIALOG_TEXT,
+                                XmDIALOG_SELECTION_LABEL})
+        XtUnmanageChild(XmSelectionBoxGetChild(w, child));
     const char* path = g.res.rgb_file ? g.res.rgb_file : "";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
