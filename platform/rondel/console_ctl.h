@@ -14,7 +14,7 @@ enum : unsigned {
     KDGETLED = 0x4B31,     // one 32-bit word, the lock LEDs
     KDSETLED = 0x4B32,     // argument: the lock LEDs
     KDCONTYPE = 0x4B3E,    // the result is the console type
-    MULT_CON_INIT = 0x4D23,
+    MULT_CON_INIT = 0x4D23,  // four 32-bit words: id1, id2, then mc_id and mc_data back
     CON_TCGETA = 0x5401,   // a termio record from the terminal
     CON_TCSETAW = 0x5407,  // a termio record to the terminal, after output drains
     VT_OPENQRY = 0x5600,   // one 32-bit word: a free terminal's number, -1 for none
@@ -24,7 +24,12 @@ enum : unsigned {
     VT_RELDISP = 0x5605,   // argument: 0 refuse, 1 allow the release, 2 acknowledge acquisition
     VT_ACTIVATE = 0x5606,  // argument: the terminal to switch to
     VT_WAITACTIVE = 0x5607,
+    KDDISPINFO = 0x77730001,  // two 32-bit words: display type, monitor type
 };
+
+// The console's lock-LED bits (KDGETLED, KDSETLED); DOS numbers its own
+// lock states otherwise.
+constexpr unsigned CON_LED_SCR = 1, CON_LED_NUM = 2, CON_LED_CAP = 4;
 
 // vt_mode record, little-endian: mode byte (0 automatic, 1 process-
 // controlled), waitv byte, then 16-bit release, acquire and forced-release
@@ -37,4 +42,6 @@ constexpr size_t kVtStatSize = 6;
 // discipline byte and eight control characters.
 constexpr size_t kTermioSize = 17;
 constexpr size_t kTermioCc = 9;
+// VMIN and VTIME index the control characters, which follow the line byte.
+constexpr size_t kTermioCcOffset = 9;
 constexpr unsigned VMIN_INDEX = 4, VTIME_INDEX = 5;

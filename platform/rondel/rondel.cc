@@ -174,6 +174,7 @@ const ControlShape kControls[] = {
     {CON_TCGETA, 0, kTermioSize, true}, {CON_TCSETAW, kTermioSize, 0, true},
     {VT_GETMODE, 0, kVtModeSize, true}, {VT_SETMODE, kVtModeSize, 0, true},
     {VT_GETSTATE, kVtStatSize, kVtStatSize, true}, {MULT_CON_INIT, 16, 16, true},
+    {KDDISPINFO, 0, 8, true},
 };
 
 const ControlShape* shape_of(unsigned long code) {

@@ -1,12 +1,29 @@
 #include "console.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "le_bytes.h"
+#include "rondel.h"
+
+const uint8_t kPpiDescriptor[12] = {'P', 'P', 'I', '1', 0x01, 0x00, 0x02, 0x00, 0x0d, 0xf0, 0xad, 0x0b};
+
+uint32_t console_mc_id(int vt) { return 0x4d430000u | static_cast<uint32_t>(vt); }
+uint32_t console_mc_data(int vt) { return 0x00da7a00u | static_cast<uint32_t>(vt); }
+
+int console_monitor(int disptype) {
+    switch (disptype) {
+    case 3: return 1;
+    case 4: return 2;
+    case 5: return 3;
+    default: return 0;
+    }
+}
 
 Console::Console() {
     vt[0].open = true;
     vt[1].open = true;
+    vt[0].opens = vt[1].opens = 1;
     // Cooked settings with every bit the zoom turns off set, so that a
     // wrong edit shows.
     for (VtTerm& t : vt) {
@@ -65,15 +82,27 @@ int console_switch(Console& c, int to) {
 bool console_open(Console& c, int vt) {
     if (vt < 1 || vt > kConsoleVts) return false;
     c.vt[vt].open = true;
+    c.vt[vt].opens++;
     return true;
 }
 
+void console_abandon(Console& c, int vt) {
+    if (vt < 1 || vt > kConsoleVts) return;
+    c.vt[vt].mode = VT_AUTO;
+    c.vt[vt].relsig = c.vt[vt].acqsig = c.vt[vt].frsig = 0;
+    if (c.pending && c.active == vt) complete(c, c.pending);
+}
+
 void console_close(Console& c, int vt) {
-    if (vt < 2 || vt > kConsoleVts) return;
+    if (vt < 2 || vt > kConsoleVts || !c.vt[vt].open) return;
+    if (--c.vt[vt].opens > 0) return;
+    if (c.zoom_vt == vt) c.zoom_set = false;
     VtTerm fresh;
     for (size_t i = 0; i < kTermioSize; i++) fresh.termio[i] = c.vt[vt].termio[i];
     c.vt[vt] = fresh;
-    if (c.pending && c.active == vt) complete(c, c.pending);
+    // A closed terminal shows nothing: the console goes where a switch was
+    // waiting to go, or back to X's terminal.
+    if (c.active == vt) complete(c, c.pending ? c.pending : 1);
 }
 
 ConsoleReply console_ioctl(Console& c, int vt, unsigned code, long arg, const uint8_t* in, size_t n) {
@@ -87,6 +116,35 @@ ConsoleReply console_ioctl(Console& c, int vt, unsigned code, long arg, const ui
         return word(static_cast<uint32_t>(c.disptype));
     case KDCONTYPE:
         return ok(c.contype);
+    case KDDISPINFO: {
+        if (!c.disptype) return fail(EINVAL);
+        ConsoleReply r = word(static_cast<uint32_t>(c.disptype));
+        r.data.resize(8);
+        put_le32(&r.data[4], static_cast<uint32_t>(console_monitor(c.disptype)));
+        return r;
+    }
+    case MULT_CON_INIT: {
+        if (n != 16 || !vt) return fail(EINVAL);
+        ConsoleReply r;
+        r.data.assign(in, in + 16);
+        put_le32(&r.data[8], console_mc_id(vt));
+        put_le32(&r.data[12], console_mc_data(vt));
+        c.mc_vt = vt;
+        return r;
+    }
+    case GETPPIFUNC: {
+        if (!vt) return fail(EINVAL);
+        ConsoleReply r;
+        r.data.assign(kPpiDescriptor, kPpiDescriptor + sizeof kPpiDescriptor);
+        return r;
+    }
+    case SETZOOM:
+        if (n != 2 || !vt) return fail(EINVAL);
+        c.zoom_set = true;
+        c.zoom_vt = vt;
+        c.zoom_mods = in[0];
+        c.zoom_scan = in[1];
+        return ok();
     case VT_OPENQRY:
         for (int i = 2; i <= kConsoleVts; i++)
             if (!c.vt[i].open) return word(static_cast<uint32_t>(i));
@@ -169,4 +227,98 @@ ConsoleReply console_ioctl(Console& c, int vt, unsigned code, long arg, const ui
     default:
         return fail(EINVAL);
     }
+}
+
+namespace {
+
+const struct {
+    unsigned code;
+    const char* name;
+} kControlNames[] = {
+    {KDDISPTYPE, "KDDISPTYPE"},   {KDSKBMODE, "KDSKBMODE"},         {KDSETMODE, "KDSETMODE"},
+    {KDGETLED, "KDGETLED"},       {KDSETLED, "KDSETLED"},           {KDCONTYPE, "KDCONTYPE"},
+    {MULT_CON_INIT, "MULT_CON_INIT"}, {CON_TCGETA, "TCGETA"},       {CON_TCSETAW, "TCSETAW"},
+    {VT_OPENQRY, "VT_OPENQRY"},   {VT_GETMODE, "VT_GETMODE"},       {VT_SETMODE, "VT_SETMODE"},
+    {VT_GETSTATE, "VT_GETSTATE"}, {VT_RELDISP, "VT_RELDISP"},       {VT_ACTIVATE, "VT_ACTIVATE"},
+    {VT_WAITACTIVE, "VT_WAITACTIVE"}, {KDDISPINFO, "KDDISPINFO"},   {DINIT, "DINIT"},
+    {VM86RELEASE, "VM86RELEASE"}, {GETPPIFUNC, "GETPPIFUNC"},       {MIOC_MSEWRITE, "MIOC_MSEWRITE"},
+    {KBLEDQUERY, "KBLEDQUERY"},   {MIOC_ACQUIRE, "MIOC_ACQUIRE"},   {MIOC_RELEASE, "MIOC_RELEASE"},
+    {PPI_ENABLE, "PPI_ENABLE"},   {PPI_DISABLE, "PPI_DISABLE"},     {SETZOOM, "SETZOOM"},
+    {SETPPIFUNC, "SETPPIFUNC"},   {PPI_DISCONNECT, "PPI_DISCONNECT"},
+};
+
+void add(std::string& s, const char* fmt, unsigned a, unsigned b = 0, unsigned c = 0, unsigned d = 0,
+         unsigned e = 0) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, fmt, a, b, c, d, e);
+    s += buf;
+}
+
+void add_termio(std::string& s, const uint8_t* t) {
+    add(s, " iflag=%04x oflag=%04x cflag=%04x lflag=%04x line=%u", le16(t), le16(t + 2), le16(t + 4),
+        le16(t + 6), t[8]);
+    add(s, " vmin=%u vtime=%u", t[kTermioCcOffset + VMIN_INDEX], t[kTermioCcOffset + VTIME_INDEX]);
+}
+
+void add_mode(std::string& s, const uint8_t* m) {
+    add(s, " mode=%u waitv=%u rel=%u acq=%u fr=%u", m[0], m[1], le16(m + 2), le16(m + 4), le16(m + 6));
+}
+
+void add_hex(std::string& s, const uint8_t* p, size_t n) {
+    s += " ";
+    for (size_t i = 0; i < n; i++) add(s, "%02x", p[i]);
+}
+
+// Controls whose argument is a plain number.
+bool plain_argument(unsigned code) {
+    switch (code) {
+    case KDSKBMODE: case KDSETMODE: case KDSETLED: case VT_RELDISP: case VT_ACTIVATE:
+    case VT_WAITACTIVE: case PPI_ENABLE: case PPI_DISABLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+const char* control_name(unsigned code) {
+    for (const auto& k : kControlNames)
+        if (k.code == code) return k.name;
+    return nullptr;
+}
+
+unsigned control_code(const std::string& name) {
+    for (const auto& k : kControlNames)
+        if (name == k.name) return k.code;
+    return 0;
+}
+
+std::string control_summary(unsigned code, long arg, const uint8_t* in, size_t n, const ConsoleReply& r,
+                            const std::string& detail) {
+    std::string s;
+    if (const char* name = control_name(code)) s = name;
+    else add(s, "0x%x", code);
+    if (plain_argument(code)) add(s, " %d", static_cast<unsigned>(arg));
+    if (code == CON_TCSETAW && n == kTermioSize) add_termio(s, in);
+    if (code == VT_SETMODE && n == kVtModeSize) add_mode(s, in);
+    if (code == MULT_CON_INIT && n == 16) add(s, " id1=%u id2=%u", le32(in), le32(in + 4));
+    if (code == SETZOOM && n == 2) add(s, " mods=%02x scan=%02x", in[0], in[1]);
+    s += detail;
+    if (r.ret < 0) {
+        add(s, " -> %d ", static_cast<unsigned>(r.ret));
+        return s + rdl_errno_name(r.err);
+    }
+    add(s, " -> %d", static_cast<unsigned>(r.ret));
+    const uint8_t* d = r.data.data();
+    size_t m = r.data.size();
+    if (code == VT_OPENQRY && m == 4) add(s, " vt=%d", le32(d));
+    if ((code == KDDISPTYPE || code == KDGETLED || code == KBLEDQUERY) && m == 4) add(s, " %u", le32(d));
+    if (code == KDDISPINFO && m == 8) add(s, " disp=%u mon=%u", le32(d), le32(d + 4));
+    if (code == CON_TCGETA && m == kTermioSize) add_termio(s, d);
+    if (code == VT_GETMODE && m == kVtModeSize) add_mode(s, d);
+    if (code == VT_GETSTATE && m == kVtStatSize) add(s, " active=%u signal=%u state=%04x", le16(d), le16(d + 2), le16(d + 4));
+    if (code == MULT_CON_INIT && m == 16) add(s, " mc_id=%x mc_data=%x", le32(d + 8), le32(d + 12));
+    if (code == GETPPIFUNC) add_hex(s, d, m);
+    return s;
 }

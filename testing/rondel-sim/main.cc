@@ -2,6 +2,35 @@
 // session's video memory and devices, starts valo the way the emulator does
 // and answers its requests; a test or a person drives it with line commands
 // on standard input, one answer line each.
+//
+// Interface of the simulated console (what a zoom meets):
+// - sockets "console" and "vt01".."vt08" in the device directory
+//   (RONDEL_DEVDIR), reached by rdl_open("/dev/console") and "/dev/vtNN";
+//   each connection is one open of that terminal. Terminal 1 is X's and
+//   active at start; VT_OPENQRY names the lowest terminal from 2 that no one
+//   has open. A terminal is a stream (I_STR takes GETPPIFUNC and SETZOOM);
+//   its fstat minor number is its number; KDCONTYPE's result is 1;
+//   MULT_CON_INIT gives mc_id 0x4d4300NN and mc_data 0xda7aNN on terminal
+//   NN; KDDISPINFO gives the --console type and monitor 0 (mono, herc),
+//   1 (cga), 2 (ega) or 3 (vga); GETPPIFUNC gives the 12 bytes
+//   50 50 49 31 01 00 02 00 0d f0 ad 0b, which SETPPIFUNC must carry back.
+// - the holder of a terminal is the process (SO_PEERCRED) whose connection
+//   set VT_PROCESS; its release and acquire signals go to it by kill().
+// - every control on the console, its terminals and the display, keyboard
+//   and mouse devices is logged, one line each, in the order received:
+//     DEV IOCTL 0xCODE arg=N len=N NAME [ARG|RECORD] -> RESULT [ERRNO|RECORD]
+//     DEV STR 0xCODE len=N NAME [RECORD] -> RESULT [RECORD]
+//   DEV is console, vt01..vt08, screen, kbd or mouse; also "vtNN OPEN
+//   pid=P", "vtNN CLOSE", "vtNN FSTAT -> N", "v86 cmd=C args=A,B,C,D". A
+//   VT_WAITACTIVE that has to wait logs "... VT_WAITACTIVE N waits", and
+//   its answer once the terminal is active.
+// - signals: "vtNN signal S (release|acquire) to pid P", or "... refused: no
+//   live holder" (the terminal then switches automatically); valo's zoom
+//   signal to us: "zoom signal received from P"; ours to valo: "hotkey
+//   mods=MM scan=SS on vtNN: zoom signal to pid P", "unzoom: zoom signal to
+//   pid P".
+// - commands: vt N, hotkey, unzoom, leds [N], fail NAME [ERRNO] [always],
+//   fail off, console (see --help).
 #include <errno.h>
 #include <fcntl.h>
 #include <getopt.h>
@@ -17,6 +46,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "keyboard.h"
 #include "le_bytes.h"
 #include "record_page.h"
@@ -33,6 +64,7 @@
 #include "screenshot.h"
 #include "video.h"
 #include "wire.h"
+#include "zoomdev.h"
 
 namespace {
 
@@ -54,9 +86,11 @@ const char kHelp[] =
     "                    %screen %kbd %mouse %shmid %saveid %pid %v86pid stand for ours\n"
     "  --log FILE        also append every request to FILE\n"
     "  --console TYPE    the console's display type: mono, herc, cga, ega, vga\n"
-    "                    (default), or none for a console that does not answer\n"
-    "                    KDDISPTYPE; valo opens it as /dev/console, and each of\n"
-    "                    its controls is logged as \"console IOCTL ...\"\n"
+    "                    (default), or none for a console that answers neither\n"
+    "                    KDDISPTYPE nor KDDISPINFO; valo opens it as /dev/console\n"
+    "                    and its terminals as /dev/vt01../dev/vt08 (terminal 1 is\n"
+    "                    the one X runs on); each control is logged as\n"
+    "                    \"DEV IOCTL 0xCODE arg=N len=N NAME ... -> RESULT ...\"\n"
     "  --help            this text\n"
     "\n"
     "commands on standard input (each answers one line, \"ok ...\" or \"error ...\"; a\n"
@@ -83,7 +117,26 @@ const char kHelp[] =
     "                             answers its size, WIDTHxHEIGHT\n"
     "  keys                       hex of the scancodes received since last asked\n"
     "  mouse                      hex of the mouse packet bytes since last asked\n"
-    "  leds                       the DOS lock state (1 caps, 2 num, 4 scroll)\n"
+    "  leds [N]                   the DOS lock state (1 caps, 2 num, 4 scroll), which\n"
+    "                             KBLEDQUERY reports; with N, set it first\n"
+    "  vt N [SECONDS]             the user switches the console to terminal N: a\n"
+    "                             process-controlled terminal's holder gets its release\n"
+    "                             signal and the answer waits for its VT_RELDISP:\n"
+    "                             \"ok active=N\", \"error refused active=M\", or \"error\n"
+    "                             timeout\" (the switch still waits)\n"
+    "  hotkey                     the zoom hot key on the zoom terminal: valo gets the\n"
+    "                             zoom signal once SETZOOM was given (else \"error no\n"
+    "                             SETZOOM\")\n"
+    "  unzoom                     send valo the zoom signal\n"
+    "  fail NAME [ERRNO] [always] the next NAME control on the console, a terminal or\n"
+    "                             the display, keyboard or mouse device (VT_SETMODE,\n"
+    "                             TCSETAW, MIOC_RELEASE, SETPPIFUNC, KBLEDQUERY, ...)\n"
+    "                             fails with ERRNO (name or number, default EIO); with\n"
+    "                             always, every one until \"fail off\"\n"
+    "  fail off                   no more failures\n"
+    "  console                    the console's state: active terminal, DOS and console\n"
+    "                             LEDs, the devices' zoom state, then per open terminal\n"
+    "                             its modes, termio flags and holder\n"
     "  log                        the requests received since last asked, joined by ';'\n"
     "  segments                   whether the screen and save segments still exist\n"
     "  wait-ready [SECONDS]       wait until valo reports ready (v86 request 6)\n"
@@ -93,8 +146,8 @@ const char kHelp[] =
     "                             reached us, and the segments' state\n"
     "  quit                       end valo and the simulation\n";
 
-enum Role { R_SCREEN, R_KBD, R_MOUSE, R_DSP, R_KBDSTREAM, R_V86, R_CONSOLE };
-const char* const kRoleName[] = {"screen", "kbd", "mouse", "dsp", "kbdstream", "v86", "console"};
+enum Role { R_SCREEN, R_KBD, R_MOUSE, R_DSP, R_KBDSTREAM, R_V86, R_CONSOLE, R_VT };
+const char* const kRoleName[] = {"screen", "kbd", "mouse", "dsp", "kbdstream", "v86", "console", "vt"};
 
 struct Conn {
     int fd;
@@ -103,11 +156,28 @@ struct Conn {
     // Frames valo has not taken yet: we never block on a send, as valo may
     // be waiting for the reply to a request we would then never read.
     std::deque<std::vector<uint8_t>> out;
+    int vt = 0;        // the terminal of an R_VT connection
+    int id = 0;        // never reused, unlike the descriptor
+    pid_t peer = 0;    // the connecting process
 };
 
 struct Waiter {
-    enum { NONE, RELEASE, READY, EXIT } kind = NONE;
+    enum { NONE, RELEASE, READY, EXIT, SWITCH } kind = NONE;
     long deadline_ms = 0;
+};
+
+// The process that set a terminal's process-controlled mode, and its
+// connection: its signals go there while both live.
+struct Holder {
+    int conn = 0;
+    pid_t pid = 0;
+};
+
+// A VT_WAITACTIVE answered once its terminal is active.
+struct Parked {
+    int conn;
+    RdlFrame req;
+    std::string line;
 };
 
 struct Sim {
@@ -123,8 +193,14 @@ struct Sim {
     std::string devdir;
     std::vector<Conn> conns;
     int listen_dsp = -1, listen_kbd = -1, listen_v86 = -1, listen_console = -1;
-    // The console's KDDISPTYPE answer (1 MONO ... 5 VGA), 0 when it fails.
-    int console_type = 5;
+    int listen_vt[kConsoleVts + 1] = {};
+    Console console;
+    Holder holder[kConsoleVts + 1];
+    std::vector<Parked> parked;
+    int switch_to = 0;          // the `vt` command's terminal while it waits
+    ZoomDevices zoom;
+    Faults faults;
+    int next_conn = 1;
     int screen_shmid = -1, save_shmid = -1;
     // The record page, once valo has asked for it: then the record is built
     // when an update is posted, not when valo reads it.
@@ -173,6 +249,19 @@ std::string hex(const std::vector<uint8_t>& v) {
         s += b;
     }
     return s;
+}
+
+std::string dev_name(const Conn& c) {
+    if (c.role != R_VT) return kRoleName[c.role];
+    char b[8];
+    std::snprintf(b, sizeof b, "vt%02d", c.vt);
+    return b;
+}
+
+Conn* conn_by_id(int id) {
+    for (Conn& c : sim.conns)
+        if (c.id == id && c.fd >= 0) return &c;
+    return nullptr;
 }
 
 int listen_at(const std::string& name) {
@@ -239,7 +328,7 @@ void write_page() {
 }
 
 void serve_record_page(Conn& c, const RdlFrame& req) {
-    note(std::string(kRoleName[c.role]) + " RECORD_PAGE");
+    note(dev_name(c) + " RECORD_PAGE");
     if (c.role != R_SCREEN) return reply(c, req, -1, EINVAL);
     if (!sim.page) {
         sim.page_shmid = shmget(IPC_PRIVATE, sizeof(RdlRecordPage), IPC_CREAT | 0600);
@@ -273,7 +362,7 @@ void post_update() {
 void serve_read(Conn& c, const RdlFrame& req) {
     uint8_t rec[1024];
     size_t n = build_record(sim.video, rec);
-    note(std::string(kRoleName[c.role]) + " READ " + std::to_string(req.cmd));
+    note(dev_name(c) + " READ " + std::to_string(req.cmd));
     if (sim.video.failed_reads > 0) {
         sim.video.failed_reads--;
         return reply(c, req, -1, EIO);
@@ -288,12 +377,83 @@ void serve_read(Conn& c, const RdlFrame& req) {
 
 bool serve(Conn& c);
 
-void serve_ioctl(Conn& c, const RdlFrame& req) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%s IOCTL 0x%x arg=%d len=%zu", kRoleName[c.role],
-                  static_cast<unsigned>(req.cmd), req.arg, req.dat.size());
-    note(line);
+void reply_with(Conn& c, const RdlFrame& req, const ConsoleReply& r) {
+    reply(c, req, r.ret, r.err, r.data.empty() ? nullptr : r.data.data(), r.data.size());
+}
+
+// Hands each signal the console has queued to the holder of its terminal.
+// A release that cannot be delivered would hold the console for ever: the
+// holder is gone, so the terminal switches automatically again.
+void deliver_signals() {
+    Console& con = sim.console;
+    while (!con.signals.empty()) {
+        VtSignal s = con.signals.front();
+        con.signals.erase(con.signals.begin());
+        bool release = con.pending && con.active == s.vt && s.sig == con.vt[s.vt].relsig;
+        const Holder& h = sim.holder[s.vt];
+        char line[96];
+        int n = std::snprintf(line, sizeof line, "vt%02d signal %d (%s) ", s.vt, s.sig,
+                              release ? "release" : "acquire");
+        if (h.pid > 0 && conn_by_id(h.conn) && kill(h.pid, s.sig) == 0) {
+            std::snprintf(line + n, sizeof line - n, "to pid %d", static_cast<int>(h.pid));
+            note(line);
+            continue;
+        }
+        std::snprintf(line + n, sizeof line - n, "refused: no live holder");
+        note(line);
+        sim.holder[s.vt] = {};
+        if (release) console_abandon(con, s.vt);
+    }
+}
+
+// Answers the VT_WAITACTIVE calls whose terminal is now active.
+void answer_parked() {
+    for (size_t i = 0; i < sim.parked.size();) {
+        Parked& p = sim.parked[i];
+        Conn* c = conn_by_id(p.conn);
+        if (c && sim.console.active != p.req.arg) {
+            i++;
+            continue;
+        }
+        if (c) {
+            ConsoleReply r;
+            note(p.line + " " + control_summary(VT_WAITACTIVE, p.req.arg, nullptr, 0, r));
+            reply_with(*c, p.req, r);
+        }
+        sim.parked.erase(sim.parked.begin() + static_cast<long>(i));
+    }
+}
+
+void console_changed() {
+    deliver_signals();
+    answer_parked();
+}
+
+void serve_console(Conn& c, const RdlFrame& req, const std::string& line) {
     unsigned code = static_cast<unsigned>(req.cmd);
+    const uint8_t* in = req.dat.data();
+    size_t n = req.dat.size();
+    Console& con = sim.console;
+    int self = c.vt ? c.vt : con.active;   // the console speaks for the active terminal
+    ConsoleReply r;
+    if (int e = fault_take(sim.faults, code)) r.ret = -1, r.err = e;
+    else r = console_ioctl(con, c.vt, code, req.arg, in, n);
+    if (code == VT_WAITACTIVE && r.err == EAGAIN) {
+        note(line + " VT_WAITACTIVE " + std::to_string(req.arg) + " waits");
+        sim.parked.push_back({c.id, req, line});
+        return console_changed();
+    }
+    if (code == VT_SETMODE && r.ret == 0)
+        sim.holder[self] = in[0] == VT_PROCESS ? Holder{c.id, c.peer} : Holder{};
+    note(line + " " + control_summary(code, req.arg, in, n, r));
+    reply_with(c, req, r);
+    console_changed();
+}
+
+// The display, keyboard and mouse devices' own controls.
+ConsoleReply device_control(Conn& c, const RdlFrame& req, std::string* what) {
+    unsigned code = static_cast<unsigned>(req.cmd);
+    ConsoleReply r;
     if (code == VM86RELEASE && c.role == R_SCREEN) {
         sim.releases++;
         sim.video.wait = false;
@@ -301,7 +461,7 @@ void serve_ioctl(Conn& c, const RdlFrame& req) {
             sim.waiter.kind = Waiter::NONE;
             answer("ok released");
         }
-        return reply(c, req, 0);
+        return r;
     }
     if (code == KBLEDQUERY && c.role == R_KBD) {
         // Scancodes valo wrote before asking are on another connection:
@@ -310,26 +470,44 @@ void serve_ioctl(Conn& c, const RdlFrame& req) {
             if (k.role == R_KBDSTREAM)
                 while (k.fd >= 0 && serve(k)) {
                 }
-        int leds = dos_leds(sim.kbd);
-        uint8_t b[4] = {static_cast<uint8_t>(leds), 0, 0, 0};
-        return reply(c, req, 0, 0, b, 4);
+        r.data = {static_cast<uint8_t>(dos_leds(sim.kbd)), 0, 0, 0};
+        return r;
     }
     if (code == MIOC_MSEWRITE && c.role == R_MOUSE) {
-        if (req.dat.size() != 3) return reply(c, req, -1, EINVAL);
-        sim.kbd.packets.insert(sim.kbd.packets.end(), req.dat.begin(), req.dat.end());
-        return reply(c, req, 0);
+        if (req.dat.size() != 3) r.ret = -1, r.err = EINVAL;
+        else sim.kbd.packets.insert(sim.kbd.packets.end(), req.dat.begin(), req.dat.end());
+        return r;
     }
-    if (c.role == R_CONSOLE) {
-        if (code != KDDISPTYPE || !sim.console_type) return reply(c, req, -1, EINVAL);
-        uint8_t b[4] = {static_cast<uint8_t>(sim.console_type), 0, 0, 0};
-        return reply(c, req, 0, 0, b, 4);
+    if (c.role <= R_MOUSE && code >= 0xaf00 && code <= 0xafff) {
+        ZoomDev dev = c.role == R_SCREEN ? ZD_SCREEN : c.role == R_KBD ? ZD_KBD : ZD_MOUSE;
+        return zoom_control(sim.zoom, sim.console, sim.v86pid, dev, code, req.dat.data(), req.dat.size(), what);
     }
-    if (code >= 0xaf00 && code <= 0xafff) return reply(c, req, 0);
-    reply(c, req, -1, EINVAL);
+    r.ret = -1;
+    r.err = EINVAL;
+    return r;
+}
+
+void serve_ioctl(Conn& c, const RdlFrame& req) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s IOCTL 0x%x arg=%d len=%zu", dev_name(c).c_str(),
+                  static_cast<unsigned>(req.cmd), req.arg, req.dat.size());
+    if (c.role == R_CONSOLE || c.role == R_VT) return serve_console(c, req, line);
+    unsigned code = static_cast<unsigned>(req.cmd);
+    ConsoleReply r;
+    std::string what;
+    if (int e = fault_take(sim.faults, code)) r.ret = -1, r.err = e;
+    else r = device_control(c, req, &what);
+    note(std::string(line) + " " + control_summary(code, req.arg, req.dat.data(), req.dat.size(), r, what));
+    reply_with(c, req, r);
 }
 
 void serve_str(Conn& c, const RdlFrame& req) {
     char line[96];
+    if (c.role == R_VT) {
+        std::snprintf(line, sizeof line, "%s STR 0x%x len=%zu", dev_name(c).c_str(),
+                      static_cast<unsigned>(req.cmd), req.dat.size());
+        return serve_console(c, req, line);
+    }
     uint32_t pid = 0;
     if (req.dat.size() >= 4) std::memcpy(&pid, req.dat.data(), 4);
     std::snprintf(line, sizeof line, "%s STR 0x%x len=%zu pid=%u", kRoleName[c.role],
@@ -360,9 +538,22 @@ void serve_v86(Conn& c, const RdlFrame& req) {
     reply(c, req, 0);
 }
 
+// A terminal closed before this request was sent is seen closed first, so
+// that the log keeps the caller's order: the hang-ups already there are taken.
+void take_hangups(const Conn& except) {
+    for (Conn& k : sim.conns) {
+        if (k.role != R_VT || k.fd < 0 || &k == &except) continue;
+        pollfd p = {k.fd, POLLIN, 0};
+        if (poll(&p, 1, 0) == 1 && (p.revents & POLLHUP))
+            while (k.fd >= 0 && serve(k)) {
+            }
+    }
+}
+
 void handle_frame(Conn& c, const RdlFrame& f) {
+    if (f.kind == RDL_REQUEST || f.kind == RDL_POST) take_hangups(c);
     if (f.kind == RDL_MESSAGE && f.op == RDL_OP_WRITE) {
-        if (c.role != R_KBDSTREAM) return note(std::string(kRoleName[c.role]) + " WRITE refused");
+        if (c.role != R_KBDSTREAM) return note(dev_name(c) + " WRITE refused");
         if (kbd_receive(sim.kbd, f.dat.data(), f.dat.size(), sim.echo ? &sim.video : nullptr))
             post_update();
         return;
@@ -374,30 +565,49 @@ void handle_frame(Conn& c, const RdlFrame& f) {
         return reply(c, f, -1, EINVAL);
     case RDL_OP_IOCTL: return serve_ioctl(c, f);
     case RDL_OP_STR: return serve_str(c, f);
-    case RDL_OP_FSTAT:
-        note(std::string(kRoleName[c.role]) + " FSTAT");
-        return reply(c, f, static_cast<int>(makedev(60, sim.devno)));
+    case RDL_OP_FSTAT: {
+        // A terminal's minor number is its number.
+        dev_t rdev = c.role == R_VT ? makedev(kVtMajor, c.vt) : makedev(60, sim.devno);
+        note(dev_name(c) + " FSTAT -> " + std::to_string(minor(rdev)));
+        return reply(c, f, static_cast<int>(rdev));
+    }
     case RDL_OP_ISASTREAM:
-        return reply(c, f, (c.role == R_DSP || c.role == R_KBDSTREAM) ? 1 : 0);
+        return reply(c, f, (c.role == R_DSP || c.role == R_KBDSTREAM || c.role == R_VT) ? 1 : 0);
     case RDL_OP_V86: return serve_v86(c, f);
     case RDL_OP_RECORD_PAGE: return serve_record_page(c, f);
     default: return reply(c, f, -1, EINVAL);
     }
 }
 
+// A hung-up terminal connection is a close of that terminal.
+void hung_up(Conn& c) {
+    close(c.fd);
+    c.fd = -1;
+    if (c.role != R_VT) return;
+    note(dev_name(c) + " CLOSE");
+    console_close(sim.console, c.vt);
+    Holder& h = sim.holder[c.vt];
+    if (h.conn == c.id) {
+        h = {};
+        // Others still have it open: process control ends with its holder.
+        if (sim.console.vt[c.vt].mode == VT_PROCESS) console_abandon(sim.console, c.vt);
+    }
+    console_changed();
+}
+
 // Serves one frame; false when there was none to take.
 bool serve(Conn& c) {
     static uint8_t buf[kRdlHeaderSize + 2 * kRdlMaxPart];
+    if (c.fd < 0) return false;   // hung up earlier in this round
     ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     if (n <= 0) {
-        close(c.fd);
-        c.fd = -1;
+        hung_up(c);
         return false;
     }
     RdlFrame f;
     if (rdl_decode(buf, static_cast<size_t>(n), &f)) handle_frame(c, f);
-    else note(std::string(kRoleName[c.role]) + " malformed frame");
+    else note(dev_name(c) + " malformed frame");
     return true;
 }
 
@@ -420,7 +630,7 @@ bool drain_signals() {
     while (read(sim.sigfd, &si, sizeof si) == sizeof si) {
         if (si.ssi_signo == SIGCHLD) continue;
         if (static_cast<int>(si.ssi_signo) == RONDEL_ZOOM_SIGNAL) {
-            note("zoom signal from " + std::to_string(si.ssi_pid));
+            note("zoom signal received from " + std::to_string(si.ssi_pid));
             continue;
         }
         if (si.ssi_signo == SIGTERM && sim.valo_pid > 0 &&
@@ -435,6 +645,12 @@ bool drain_signals() {
 }
 
 bool stop_requested = false;
+
+std::string vt_socket(int vt) {
+    char b[8];
+    std::snprintf(b, sizeof b, "vt%02d", vt);
+    return b;
+}
 
 void reap() {
     if (!drain_signals()) stop_requested = true;
@@ -469,6 +685,7 @@ void cleanup() {
         unlink((sim.devdir + "/" + n + std::to_string(sim.devno)).c_str());
     unlink((sim.devdir + "/v86").c_str());
     unlink((sim.devdir + "/console").c_str());
+    for (int i = 1; i <= kConsoleVts; i++) unlink((sim.devdir + "/" + vt_socket(i)).c_str());
     rmdir(sim.devdir.c_str());
 }
 
@@ -483,6 +700,78 @@ int signal_number(const std::string& s) {
     for (const auto& k : kSignals)
         if (n == k.name) return k.sig;
     return std::atoi(s.c_str());
+}
+
+void check_waiter();
+
+// The user's switch; answered at once, or once the holder has answered
+// the release.
+void user_switch(int to, double secs) {
+    Console& con = sim.console;
+    int e = console_switch(con, to);
+    note("user switch to vt" + std::to_string(to) + (e ? std::string(" ") + rdl_errno_name(e) : ""));
+    if (e) return answer(std::string("error ") + rdl_errno_name(e));
+    sim.switch_to = to;
+    sim.waiter = {Waiter::SWITCH, now_ms() + static_cast<long>(secs * 1000)};
+    console_changed();
+    check_waiter();
+}
+
+void zoom_signal(const std::string& why) {
+    if (sim.valo_pid <= 0) return answer("error valo is not running");
+    note(why + ": zoom signal to pid " + std::to_string(sim.valo_pid));
+    kill(sim.valo_pid, RONDEL_ZOOM_SIGNAL);
+    answer("ok");
+}
+
+void fail_command(std::istringstream& in) {
+    std::string name, err, mode;
+    in >> name >> err >> mode;
+    if (name == "off") {
+        sim.faults.clear();
+        return answer("ok");
+    }
+    unsigned code = control_code(name);
+    if (err == "always") err.clear(), mode = "always";
+    int e = err.empty() ? EIO : std::isdigit(static_cast<unsigned char>(err[0])) ? std::atoi(err.c_str())
+                                                                               : rdl_errno_value(err.c_str());
+    if (!code || e <= 0 || (!err.empty() && !std::isdigit(static_cast<unsigned char>(err[0])) &&
+                            std::strcmp(rdl_errno_name(e), err.c_str()) != 0) ||
+        (!mode.empty() && mode != "always"))
+        return answer("error usage: fail NAME [ERRNO] [always] | fail off");
+    sim.faults[code] = {e, mode == "always"};
+    answer("ok");
+}
+
+std::string console_state() {
+    const Console& con = sim.console;
+    const ZoomDevices& z = sim.zoom;
+    char b[256];
+    std::snprintf(b, sizeof b, "active=%d pending=%d leds=%d dosleds=%d ppi=%s switched=%s%s%s held=%s setzoom=",
+                  con.active, con.pending, con.leds, dos_leds(sim.kbd), z.ppi ? "on" : "off",
+                  z.switched[ZD_SCREEN] ? "screen," : "", z.switched[ZD_KBD] ? "kbd," : "",
+                  z.switched[ZD_MOUSE] ? "mouse," : "", z.held ? "yes" : "no");
+    std::string s = b;
+    if (con.zoom_set) {
+        std::snprintf(b, sizeof b, "vt%02d,%02x,%02x", con.zoom_vt, con.zoom_mods, con.zoom_scan);
+        s += b;
+    } else {
+        s += "none";
+    }
+    for (int i = 1; i <= kConsoleVts; i++) {
+        const VtTerm& t = con.vt[i];
+        if (!t.open) continue;
+        const uint8_t* io = t.termio;
+        std::snprintf(b, sizeof b,
+                      " | vt%02d opens=%d mode=%s rel=%u acq=%u fr=%u kb=%d kd=%d iflag=%04x oflag=%04x "
+                      "cflag=%04x lflag=%04x vmin=%u vtime=%u holder=",
+                      i, t.opens, t.mode == VT_PROCESS ? "process" : "auto", t.relsig, t.acqsig, t.frsig,
+                      t.kbmode, t.kdmode, le16(io), le16(io + 2), le16(io + 4), le16(io + 6),
+                      io[kTermioCcOffset + VMIN_INDEX], io[kTermioCcOffset + VTIME_INDEX]);
+        s += b;
+        s += sim.holder[i].pid ? std::to_string(sim.holder[i].pid) : "none";
+    }
+    return s;
 }
 
 bool command(const std::string& line) {
@@ -575,7 +864,34 @@ bool command(const std::string& line) {
         answer("ok " + hex(sim.kbd.packets));
         sim.kbd.packets.clear();
     } else if (cmd == "leds") {
+        int n;
+        if (in >> n) {
+            sim.kbd.caps = n & 1;
+            sim.kbd.num = n & 2;
+            sim.kbd.scroll = n & 4;
+        }
         answer("ok " + std::to_string(dos_leds(sim.kbd)));
+    } else if (cmd == "vt") {
+        int to = 0;
+        double secs = 10;
+        in >> to >> secs;
+        user_switch(to, secs);
+    } else if (cmd == "hotkey") {
+        Console& con = sim.console;
+        if (!con.zoom_set) {
+            note("hotkey: no SETZOOM");
+            return answer("error no SETZOOM"), true;
+        }
+        char line[80];
+        std::snprintf(line, sizeof line, "hotkey mods=%02x scan=%02x on vt%02d", con.zoom_mods, con.zoom_scan,
+                      con.zoom_vt);
+        zoom_signal(line);
+    } else if (cmd == "unzoom") {
+        zoom_signal("unzoom");
+    } else if (cmd == "fail") {
+        fail_command(in);
+    } else if (cmd == "console") {
+        answer("ok " + console_state());
     } else if (cmd == "log") {
         std::string s;
         for (const std::string& r : sim.reqlog) s += r + ";";
@@ -617,6 +933,12 @@ bool command(const std::string& line) {
 }
 
 void check_waiter() {
+    if (sim.waiter.kind == Waiter::SWITCH && !sim.console.pending) {
+        sim.waiter.kind = Waiter::NONE;
+        int active = sim.console.active;
+        if (active == sim.switch_to) return answer("ok active=" + std::to_string(active));
+        return answer("error refused active=" + std::to_string(active));
+    }
     if (sim.waiter.kind == Waiter::EXIT) {
         reap();
         if (sim.valo_pid <= 0) {
@@ -672,7 +994,9 @@ int device_pair(Role role) {
         std::exit(2);
     }
     fcntl(sv[0], F_SETFD, FD_CLOEXEC);
-    sim.conns.push_back({sv[0], role, false, {}});
+    Conn c{sv[0], role, false, {}};
+    c.id = sim.next_conn++;
+    sim.conns.push_back(std::move(c));
     return sv[1];
 }
 
@@ -741,6 +1065,25 @@ void start_valo() {
     if (mouse >= 0) close(mouse);
 }
 
+// A new connection; on a terminal's socket it opens that terminal.
+void accept_conn(int lfd, Role role, int vt) {
+    int fd = accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    Conn c{fd, role, false, {}};
+    c.id = sim.next_conn++;
+    ucred cr = {};
+    socklen_t len = sizeof cr;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cr, &len) == 0) c.peer = cr.pid;
+    if (role == R_VT) {
+        c.vt = vt;
+        console_open(sim.console, vt);
+        note(dev_name(c) + " OPEN pid=" + std::to_string(c.peer));
+    } else {
+        note(dev_name(c) + " OPEN");
+    }
+    sim.conns.push_back(std::move(c));
+}
+
 void parse_options(int argc, char** argv) {
     static const option kOptions[] = {
         {"adapter", required_argument, nullptr, 'a'}, {"no-mouse", no_argument, nullptr, 'm'},
@@ -784,7 +1127,7 @@ void parse_options(int argc, char** argv) {
                 std::fprintf(stderr, "rondel-sim: unknown console type %s\n", optarg);
                 std::exit(2);
             }
-            sim.console_type = t;
+            sim.console.disptype = t;
             break;
         }
         case 'h': std::fputs(kHelp, stdout); std::exit(0);
@@ -815,6 +1158,7 @@ int main(int argc, char** argv) {
     sim.listen_kbd = listen_at("vskbd" + std::to_string(sim.devno));
     sim.listen_v86 = listen_at("v86");
     sim.listen_console = listen_at("console");
+    for (int i = 1; i <= kConsoleVts; i++) sim.listen_vt[i] = listen_at(vt_socket(i));
 
     Video& v = sim.video;
     v.mem_size = segment_size(v.adapter);
@@ -839,6 +1183,7 @@ int main(int argc, char** argv) {
                                    {sim.listen_kbd, POLLIN, 0},
                                    {sim.listen_v86, POLLIN, 0},
                                    {sim.listen_console, POLLIN, 0}};
+        for (int i = 1; i <= kConsoleVts; i++) fds.push_back({sim.listen_vt[i], POLLIN, 0});
         for (const Conn& c : sim.conns)
             fds.push_back({c.fd, static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
         int timeout = sim.waiter.kind == Waiter::NONE ? -1 : 20;
@@ -847,13 +1192,9 @@ int main(int argc, char** argv) {
         if (fds[1].revents & POLLIN) reap();
         if (stop_requested) running = false;
         static const Role kListenRole[] = {R_DSP, R_KBDSTREAM, R_V86, R_CONSOLE};
-        constexpr size_t kFixed = 6;
-        for (int i = 0; i < 4; i++) {
-            if (!(fds[2 + i].revents & POLLIN)) continue;
-            int fd = accept4(fds[2 + i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) sim.conns.push_back({fd, kListenRole[i], false, {}});
-            note(std::string(kRoleName[kListenRole[i]]) + " OPEN");
-        }
+        constexpr size_t kFixed = 6 + kConsoleVts;
+        for (int i = 0; i < 4 + kConsoleVts; i++)
+            if (fds[2 + i].revents & POLLIN) accept_conn(fds[2 + i].fd, i < 4 ? kListenRole[i] : R_VT, i - 3);
         size_t nconn = fds.size() - kFixed;
         for (size_t i = 0; i < nconn && i < sim.conns.size(); i++) {
             if (fds[kFixed + i].revents & POLLOUT) flush_out(sim.conns[i]);

@@ -410,6 +410,7 @@ TEST(RondelOpen, TerminalControlsCarryTheirRecordsBothWays) {
         {CON_TCGETA, 0, kTermioSize},     {CON_TCSETAW, kTermioSize, 0},
         {VT_GETMODE, 0, kVtModeSize}, {VT_SETMODE, kVtModeSize, 0},
         {VT_GETSTATE, kVtStatSize, kVtStatSize}, {MULT_CON_INIT, 16, 16},
+        {KDDISPINFO, 0, 8},
     };
     for (const Case& k : cases) {
         uint8_t rec[64];

@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "le_bytes.h"
+#include "rondel.h"
 
 namespace {
 
@@ -71,7 +72,10 @@ TEST(SimConsole, ControlsKeepWhatTheyAreGivenAndRefuseWhatTheyCannotTake) {
         {"process mode", VT_SETMODE, 0, mode_rec(VT_PROCESS, kRel, kAcq, kFr), 0},
         {"process mode without acquire signal", VT_SETMODE, 0, mode_rec(VT_PROCESS, kRel, 0, kFr), EINVAL},
         {"mode 2", VT_SETMODE, 0, mode_rec(2, kRel, kAcq, kFr), EINVAL},
-        {"MULT_CON_INIT", MULT_CON_INIT, 0, std::vector<uint8_t>(16), EINVAL},
+        {"MULT_CON_INIT", MULT_CON_INIT, 0, std::vector<uint8_t>(16), 0},
+        {"short MULT_CON_INIT", MULT_CON_INIT, 0, std::vector<uint8_t>(12), EINVAL},
+        {"SETZOOM", SETZOOM, 0, {0x10, 0x20}, 0},
+        {"long SETZOOM", SETZOOM, 0, {0x10, 0x20, 0}, EINVAL},
         {"unknown control", 0x4B99, 0, {}, EINVAL},
         {"release with no switch waiting", VT_RELDISP, 1, {}, EINVAL},
         {"activate a closed terminal", VT_ACTIVATE, 7, {}, ENXIO},
@@ -149,6 +153,76 @@ TEST(SimConsole, ComingBackSignalsTheAcquisitionAndClosingEndsProcessControl) {
     EXPECT_EQ(c.vt[2].mode, VT_AUTO);
     EXPECT_FALSE(c.vt[2].open);
     EXPECT_EQ(c.signals, (std::vector<VtSignal>{{2, kRel}}));
+}
+
+TEST(SimConsole, TerminalsAnswerTheZoomsQueriesWithTheDriversValues) {
+    struct Case {
+        int disptype, monitor;
+    } cases[] = {{1, 0}, {2, 0}, {3, 1}, {4, 2}, {5, 3}};
+    for (const Case& k : cases) {
+        Console c;
+        c.disptype = k.disptype;
+        console_open(c, 4);
+        std::vector<uint8_t> d = io(c, 4, KDDISPINFO).data;
+        ASSERT_EQ(d.size(), 8u);
+        EXPECT_EQ(le32(&d[0]), static_cast<uint32_t>(k.disptype));
+        EXPECT_EQ(le32(&d[4]), static_cast<uint32_t>(k.monitor));
+    }
+    Console c;
+    c.disptype = 0;
+    EXPECT_EQ(io(c, 1, KDDISPINFO).err, EINVAL);
+    console_open(c, 4);
+    std::vector<uint8_t> mc(16, 0);
+    put_le32(&mc[0], 11);
+    put_le32(&mc[4], 22);
+    std::vector<uint8_t> r = io(c, 4, MULT_CON_INIT, 0, mc).data;
+    ASSERT_EQ(r.size(), 16u);
+    EXPECT_EQ(le32(&r[0]), 11u);
+    EXPECT_EQ(le32(&r[4]), 22u);
+    EXPECT_EQ(le32(&r[8]), console_mc_id(4));
+    EXPECT_EQ(le32(&r[12]), console_mc_data(4));
+    EXPECT_NE(console_mc_id(4), 0u);
+    EXPECT_NE(console_mc_data(4), 0u);
+    EXPECT_EQ(c.mc_vt, 4);
+    EXPECT_EQ(io(c, 0, MULT_CON_INIT, 0, mc).err, EINVAL);   // a terminal's, not the console's
+    r = io(c, 4, GETPPIFUNC).data;
+    EXPECT_EQ(r, std::vector<uint8_t>(kPpiDescriptor, kPpiDescriptor + 12));
+}
+
+TEST(SimConsole, TerminalStaysOpenUntilItsLastCloseAndForgetsItsHotKeyThen) {
+    Console c = zoomed();
+    console_open(c, 2);   // a second descriptor
+    EXPECT_EQ(io(c, 2, SETZOOM, 0, {0x10, 0x20}).ret, 0);
+    console_close(c, 2);
+    EXPECT_TRUE(c.vt[2].open);
+    EXPECT_EQ(c.vt[2].mode, VT_PROCESS);
+    EXPECT_TRUE(c.zoom_set);
+    EXPECT_EQ(c.active, 2);
+    console_close(c, 2);
+    EXPECT_FALSE(c.vt[2].open);
+    EXPECT_FALSE(c.zoom_set);
+    EXPECT_EQ(c.active, 1);   // X's terminal again
+}
+
+TEST(SimConsole, AbandonedTerminalLetsAWaitingSwitchGoAhead) {
+    Console c = zoomed();
+    EXPECT_EQ(console_switch(c, 1), 0);
+    EXPECT_EQ(c.active, 2);
+    console_abandon(c, 2);
+    EXPECT_EQ(c.active, 1);
+    EXPECT_EQ(c.pending, 0);
+    EXPECT_EQ(c.vt[2].mode, VT_AUTO);
+    EXPECT_TRUE(c.vt[2].open);
+    EXPECT_EQ(console_switch(c, 2), 0);   // automatic now: no release asked
+    EXPECT_EQ(c.active, 2);
+}
+
+TEST(SimConsole, ControlNamesGoBothWays) {
+    for (unsigned code : std::vector<unsigned>{KDDISPTYPE, CON_TCGETA, VT_WAITACTIVE, KDDISPINFO, MIOC_RELEASE, SETPPIFUNC})
+        EXPECT_EQ(control_code(control_name(code)), code) << std::hex << code;
+    EXPECT_EQ(control_code("TCGETA"), static_cast<unsigned>(CON_TCGETA));
+    EXPECT_EQ(control_code("NOSUCH"), 0u);
+    EXPECT_EQ(control_name(0x1234), nullptr);
 }
 
 }  // namespace

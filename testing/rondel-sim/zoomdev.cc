@@ -1,0 +1,124 @@
+#include "zoomdev.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "le_bytes.h"
+#include "rondel.h"
+
+namespace {
+
+ConsoleReply result(int err) {
+    ConsoleReply r;
+    r.ret = err ? -1 : 0;
+    r.err = err;
+    return r;
+}
+
+struct Field {
+    const char* name;
+    size_t offset, size;
+    uint32_t want;
+};
+
+// The first field of `rec` that differs from its table entry, or null.
+const char* first_wrong(const uint8_t* rec, const Field* f, size_t count) {
+    for (size_t i = 0; i < count; i++) {
+        const uint8_t* p = rec + f[i].offset;
+        uint32_t v = f[i].size == 1 ? p[0] : f[i].size == 2 ? le16(p) : le32(p);
+        if (v != f[i].want) return f[i].name;
+    }
+    return nullptr;
+}
+
+// The display's types as valo may give them: as the console reported them,
+// or EGA on a monitor of type 0 for a VGA it is told to treat as EGA.
+bool display_types_ok(const Console& c, const uint8_t* rec) {
+    unsigned disp = le16(rec + 2), mon = le16(rec + 4);
+    if (disp == static_cast<unsigned>(c.disptype) && mon == static_cast<unsigned>(console_monitor(c.disptype)))
+        return true;
+    return c.disptype == 5 && disp == 4 && mon == 0;
+}
+
+const char* check_ppi_request(const Console& c, long v86pid, ZoomDev dev, const uint8_t* in, size_t n,
+                              std::string* what) {
+    if (n < kPpiRequestSize) return "length";
+    uint32_t kind = le32(in + 4);
+    const uint8_t* rec = in + kPpiRequestSize;
+    size_t reclen = n - kPpiRequestSize;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, " pid=%u kind=%x record=%zu", le32(in), kind, reclen);
+    *what += buf;
+    if (static_cast<long>(le32(in)) != v86pid) return "pid";
+    if (std::memcmp(in + 16, kPpiDescriptor, sizeof kPpiDescriptor) != 0) return "descriptor";
+    uint32_t id = c.mc_vt ? console_mc_id(c.mc_vt) : 0, data = c.mc_vt ? console_mc_data(c.mc_vt) : 0;
+    unsigned contype = static_cast<unsigned>(c.contype);
+    if (dev == ZD_SCREEN) {
+        if (kind != 0) return "kind";
+        if (reclen != 20) return "record";
+        std::snprintf(buf, sizeof buf, " contype=%u disp=%u mon=%u mc_id=%x mc_data=%x", le16(rec),
+                      le16(rec + 2), le16(rec + 4), le32(rec + 8), le32(rec + 12));
+        *what += buf;
+        const Field f[] = {{"contype", 0, 2, contype}, {"mc_id", 8, 4, id}, {"mc_data", 12, 4, data},
+                           {"word 16", 16, 4, 0}};
+        if (const char* bad = first_wrong(rec, f, sizeof f / sizeof f[0])) return bad;
+        return display_types_ok(c, rec) ? nullptr : "display type";
+    }
+    if (dev == ZD_KBD) {
+        if (kind != 0x20002) return "kind";
+        if (reclen != 32) return "record";
+        std::snprintf(buf, sizeof buf, " contype=%u mc_id=%x mc_data=%x", le16(rec), le32(rec + 24),
+                      le32(rec + 28));
+        *what += buf;
+        const Field f[] = {{"contype", 0, 2, contype}, {"byte 3", 3, 1, 0},  {"word 4", 4, 4, 0},
+                           {"word 8", 8, 4, 0},        {"word 12", 12, 4, 4}, {"word 16", 16, 4, 0},
+                           {"byte 20", 20, 1, 1},      {"byte 21", 21, 1, 0}, {"mc_id", 24, 4, id},
+                           {"mc_data", 28, 4, data}};
+        return first_wrong(rec, f, sizeof f / sizeof f[0]);
+    }
+    if (kind != 0) return "kind";
+    if (le32(in + 8) != 0 || reclen) return "record";
+    return nullptr;
+}
+
+}  // namespace
+
+ConsoleReply zoom_control(ZoomDevices& z, const Console& c, long v86pid, ZoomDev dev, unsigned code,
+                          const uint8_t* in, size_t n, std::string* what) {
+    switch (code) {
+    case SETPPIFUNC:
+        if (const char* bad = check_ppi_request(c, v86pid, dev, in, n, what)) {
+            *what += std::string(" bad ") + bad;
+            return result(EINVAL);
+        }
+        z.switched[dev] = true;
+        return result(0);
+    case PPI_ENABLE:
+    case PPI_DISABLE:
+        if (dev != ZD_KBD) return result(EINVAL);
+        z.ppi = code == PPI_ENABLE;
+        // Ending the zoom hands the display and keyboard back to the window.
+        if (!z.ppi) z.switched[ZD_SCREEN] = z.switched[ZD_KBD] = false;
+        return result(0);
+    case MIOC_ACQUIRE:
+    case MIOC_RELEASE:
+        if (dev != ZD_SCREEN) return result(EINVAL);
+        z.held = code == MIOC_ACQUIRE;
+        return result(0);
+    case PPI_DISCONNECT:
+        if (dev != ZD_MOUSE) return result(EINVAL);
+        z.switched[ZD_MOUSE] = false;
+        return result(0);
+    default:
+        return result(EINVAL);
+    }
+}
+
+int fault_take(Faults& f, unsigned code) {
+    auto k = f.find(code);
+    if (k == f.end()) return 0;
+    int err = k->second.err;
+    if (!k->second.always) f.erase(k);
+    return err;
+}
