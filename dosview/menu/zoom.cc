@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "devctl.h"
 #include "hotkey.h"
@@ -25,9 +24,6 @@
 #include "zoom_model.h"
 
 namespace {
-
-// The display information query: two 32-bit words, display and monitor type.
-constexpr unsigned kDisplayInfo = 0x77730001;
 
 const char kNoScreen[] = "Error: Could not get a new screen.";
 const char kInternal[] = "Error: Internal RONDEL error.";
@@ -73,26 +69,13 @@ int active_vt(int fd) {
     return le16(st);
 }
 
-// The console's switch may wait for the terminal on the display to let
-// go; this layer answers "not yet" rather than blocking.
-int wait_active(int fd, int vt) {
-    for (int tries = 0; tries < 500; tries++) {
-        int r = rdl_ioctl_int(fd, VT_WAITACTIVE, vt);
-        if (r >= 0 || (errno != EINTR && errno != EAGAIN)) return r;
-        struct timespec ts = {0, 10 * 1000 * 1000};
-        nanosleep(&ts, nullptr);
-    }
-    errno = ETIMEDOUT;
-    return -1;
-}
-
 // Undoes what openNewVT did to the console, whatever step it reached.
 void put_console_back(int fd) {
     if (before.termio_set) ctl(fd, CON_TCSETAW, before.termio);
     if (before.raw_set) ctl_int(fd, KDSKBMODE, 1);
     if (before.activated && before.old_vt > 0 && before.old_vt != zoom_vt && active_vt(fd) == zoom_vt) {
         ctl_int(fd, VT_ACTIVATE, before.old_vt);
-        wait_active(fd, before.old_vt);
+        ctl_int(fd, VT_WAITACTIVE, before.old_vt);
     }
     before = ConsoleBefore();
 }
@@ -141,7 +124,7 @@ bool use_ega() { return find_text(":USE_EGA:", dosconfig) != nullptr; }
 int vtsc_init(int fd, uint8_t* record, int id1, int id2) {
     if (!init_vt_info(fd, id1, id2)) return 0;
     uint8_t w[8] = {};
-    if (ctl(fd, kDisplayInfo, w) < 0) return 0;
+    if (ctl(fd, KDDISPINFO, w) < 0) return 0;
     int disp = 0, mon = 0;
     fill_display_record(record, vt_info, le32(w), le32(w + 4), use_ega(), &disp, &mon);
     TRACE(T_GENERAL, "vtsc_init() kdtype=%x disptype=%x montype=%x\n", static_cast<unsigned>(vt_info.contype),
@@ -280,7 +263,7 @@ int openNewVT(const char* name, unsigned char* termio) {
     if (!failed) {
         before.activated = true;
         TRACE(T_GENERAL, "Doing VT_WAITACTIVE\n");
-        if (wait_active(fd, zoom_vt) < 0) failed = "openNewVT: VT_WAITACTIVE failed\n";
+        if (ctl_int(fd, VT_WAITACTIVE, zoom_vt) < 0) failed = "openNewVT: VT_WAITACTIVE failed\n";
     }
     if (!failed) return fd;
     TRACE(T_GENERAL, "%s", failed);
@@ -535,6 +518,6 @@ void vt_setled() {
 
 char display_kind() {
     uint8_t w[8] = {};
-    if (ctl(1, kDisplayInfo, w) < 0) return 't';
+    if (ctl(1, KDDISPINFO, w) < 0) return 't';
     return display_kind_letter(le32(w), use_ega());
 }

@@ -25,22 +25,23 @@ void termio_make_raw(uint8_t rec[kTermioSize]) {
 namespace {
 
 const struct {
-    int dos, con;
-} kLeds[] = {{DOS_LED_CAPS, CON_LED_CAPS}, {DOS_LED_NUM, CON_LED_NUM}, {DOS_LED_SCROLL, CON_LED_SCROLL}};
+    int dos;
+    unsigned con;
+} kLeds[] = {{DOS_LED_CAPS, CON_LED_CAP}, {DOS_LED_NUM, CON_LED_NUM}, {DOS_LED_SCROLL, CON_LED_SCR}};
 
 }  // namespace
 
 int dos_leds_to_console(int dos) {
     int con = 0;
     for (const auto& l : kLeds)
-        if (dos & l.dos) con |= l.con;
+        if (dos & l.dos) con |= static_cast<int>(l.con);
     return con;
 }
 
 int console_leds_to_dos(int con) {
     int dos = 0;
     for (const auto& l : kLeds)
-        if (con & l.con) dos |= l.dos;
+        if (static_cast<unsigned>(con) & l.con) dos |= l.dos;
     return dos;
 }
 

@@ -20,17 +20,16 @@ enum : unsigned {
 };
 // Byte offsets in the record: four 16-bit flag words, the line byte, then
 // the control characters.
-enum : size_t { TIO_IFLAG = 0, TIO_OFLAG = 2, TIO_CFLAG = 4, TIO_LFLAG = 6, TIO_CC = 9 };
+enum : size_t { TIO_IFLAG = 0, TIO_OFLAG = 2, TIO_CFLAG = 4, TIO_LFLAG = 6, TIO_CC = kTermioCcOffset };
 
 // The terminal settings for raw keyboard input: 8 bits, no parity, no input
 // or output processing, no echo or signals, reads of one byte; every other
 // bit as the console had it.
 void termio_make_raw(uint8_t rec[kTermioSize]);
 
-// The lock LEDs in the two layouts: DOS's (the keyboard device's LED
-// query) and the console's (KDGETLED/KDSETLED).
+// The lock LEDs in DOS's layout (the keyboard device's LED query); the
+// console's (KDGETLED/KDSETLED) is CON_LED_*.
 enum : int { DOS_LED_CAPS = 1, DOS_LED_NUM = 2, DOS_LED_SCROLL = 4 };
-enum : int { CON_LED_SCROLL = 1, CON_LED_NUM = 2, CON_LED_CAPS = 4 };
 int dos_leds_to_console(int dos);
 int console_leds_to_dos(int con);
 

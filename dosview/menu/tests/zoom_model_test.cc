@@ -41,7 +41,7 @@ TEST(ZoomLeds, DosAndConsoleLayoutsMapBothWays) {
     const struct {
         int dos, con;
     } cases[] = {
-        {0, 0}, {DOS_LED_CAPS, CON_LED_CAPS}, {DOS_LED_NUM, CON_LED_NUM}, {DOS_LED_SCROLL, CON_LED_SCROLL},
+        {0, 0}, {DOS_LED_CAPS, CON_LED_CAP}, {DOS_LED_NUM, CON_LED_NUM}, {DOS_LED_SCROLL, CON_LED_SCR},
         {1, 4}, {4, 1}, {5, 5}, {3, 6}, {6, 3}, {7, 7},
     };
     for (const auto& c : cases) {
