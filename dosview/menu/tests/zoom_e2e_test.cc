@@ -379,3 +379,52 @@ TEST_F(Zoom, EndingWhileZoomedPutsTheConsoleBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A VGA session cannot zoom onto an EGA console: "zoom" is dimmed and
+// choosing it does nothing.
+TEST_F(Zoom, DimmedWhereTheConsoleCannotShowTheSession) {
+    Session s(xvfb->dpy(), xvfb->display(), {"--adapter", "vga", "--console", "ega"});
+    ASSERT_TRUE(s.up()) << s.stderr_text();
+    ASSERT_TRUE(s.pick_zoom_item());
+    EXPECT_EQ(s.ask("text 0 0 07 still"), "ok");
+    EXPECT_EQ(s.ask("update wait"), "ok released");
+    std::string trace = s.trace();
+    EXPECT_NE(trace.find("Cannot zoom: not allowed 4 on 3\n"), std::string::npos);
+    EXPECT_EQ(trace.find("zoom_func"), std::string::npos) << trace;
+    for (const std::string& l : s.log()) EXPECT_EQ(l.find("VT_OPENQRY"), std::string::npos) << l;
+}
+
+}  // namespace
+
+namespace {
+
+// The drivers refusing to let go: the error, the screen taken back, the
+// session still on its terminal; the next unzoom ends it.
+TEST_F(Zoom, UnzoomTheDriversRefuseKeepsTheSessionOnItsTerminal) {
+    Session s(xvfb->dpy(), xvfb->display(), {"--adapter", "cga"});
+    zoom(s);
+    ASSERT_EQ(s.ask("fail PPI_DISABLE").substr(0, 2), "ok");
+    ASSERT_EQ(s.ask("unzoom"), "ok");
+    const Lines want = {
+        "unzoom: zoom signal to pid PID",
+        "screen IOCTL 0xaf16 arg=0 len=0 MIOC_RELEASE -> 0",
+        "kbd IOCTL 0xaf1d arg=0 len=0 PPI_DISABLE 0 -> -1 EIO",
+        "screen IOCTL 0xaf15 arg=0 len=0 MIOC_ACQUIRE -> 0",
+    };
+    EXPECT_EQ(s.log_until("screen IOCTL 0xaf15"), want);
+    Window dialog = xh::find_window_named(xvfb->dpy(), "dosWarning_popup", 10000);
+    EXPECT_NE(dialog, 0u);
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        return s.trace().find("ERRMSG:Error: Internal RONDEL error.\n") != std::string::npos;
+    }));
+    EXPECT_EQ(s.console()[0].rfind("ok active=2 ", 0), 0u);
+    ASSERT_EQ(s.ask("unzoom"), "ok");
+    Lines again = s.log_until("mouse IOCTL 0xaf21");
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back(), "mouse IOCTL 0xaf21 arg=0 len=0 PPI_DISCONNECT -> 0");
+    EXPECT_EQ(s.console()[0].rfind("ok active=1 ", 0), 0u);
+}
+
+}  // namespace
