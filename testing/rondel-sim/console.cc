@@ -6,7 +6,8 @@
 #include "le_bytes.h"
 #include "rondel.h"
 
-const uint8_t kPpiDescriptor[12] = {'P', 'P', 'I', '1', 0x01, 0x00, 0x02, 0x00, 0x0d, 0xf0, 0xad, 0x0b};
+const uint8_t kPpiDescriptor[12] = {'P', 'P', 'I', '1', 0x01, 0x00,
+                                    0x02, 0x00, 0x0d, 0xf0, 0xad, 0x0b};
 
 uint32_t console_mc_id(int vt) { return 0x4d430000u | static_cast<uint32_t>(vt); }
 uint32_t console_mc_data(int vt) { return 0x00da7a00u | static_cast<uint32_t>(vt); }
@@ -235,33 +236,34 @@ const struct {
     unsigned code;
     const char* name;
 } kControlNames[] = {
-    {KDDISPTYPE, "KDDISPTYPE"},   {KDSKBMODE, "KDSKBMODE"},         {KDSETMODE, "KDSETMODE"},
-    {KDGETLED, "KDGETLED"},       {KDSETLED, "KDSETLED"},           {KDCONTYPE, "KDCONTYPE"},
-    {MULT_CON_INIT, "MULT_CON_INIT"}, {CON_TCGETA, "TCGETA"},       {CON_TCSETAW, "TCSETAW"},
-    {VT_OPENQRY, "VT_OPENQRY"},   {VT_GETMODE, "VT_GETMODE"},       {VT_SETMODE, "VT_SETMODE"},
-    {VT_GETSTATE, "VT_GETSTATE"}, {VT_RELDISP, "VT_RELDISP"},       {VT_ACTIVATE, "VT_ACTIVATE"},
-    {VT_WAITACTIVE, "VT_WAITACTIVE"}, {KDDISPINFO, "KDDISPINFO"},   {DINIT, "DINIT"},
-    {VM86RELEASE, "VM86RELEASE"}, {GETPPIFUNC, "GETPPIFUNC"},       {MIOC_MSEWRITE, "MIOC_MSEWRITE"},
-    {KBLEDQUERY, "KBLEDQUERY"},   {MIOC_ACQUIRE, "MIOC_ACQUIRE"},   {MIOC_RELEASE, "MIOC_RELEASE"},
-    {PPI_ENABLE, "PPI_ENABLE"},   {PPI_DISABLE, "PPI_DISABLE"},     {SETZOOM, "SETZOOM"},
-    {SETPPIFUNC, "SETPPIFUNC"},   {PPI_DISCONNECT, "PPI_DISCONNECT"},
+    {KDDISPTYPE, "KDDISPTYPE"},       {KDSKBMODE, "KDSKBMODE"},       {KDSETMODE, "KDSETMODE"},
+    {KDGETLED, "KDGETLED"},           {KDSETLED, "KDSETLED"},         {KDCONTYPE, "KDCONTYPE"},
+    {MULT_CON_INIT, "MULT_CON_INIT"}, {CON_TCGETA, "TCGETA"},         {CON_TCSETAW, "TCSETAW"},
+    {VT_OPENQRY, "VT_OPENQRY"},       {VT_GETMODE, "VT_GETMODE"},     {VT_SETMODE, "VT_SETMODE"},
+    {VT_GETSTATE, "VT_GETSTATE"},     {VT_RELDISP, "VT_RELDISP"},     {VT_ACTIVATE, "VT_ACTIVATE"},
+    {VT_WAITACTIVE, "VT_WAITACTIVE"}, {KDDISPINFO, "KDDISPINFO"},     {DINIT, "DINIT"},
+    {VM86RELEASE, "VM86RELEASE"},     {GETPPIFUNC, "GETPPIFUNC"},     {MIOC_MSEWRITE, "MIOC_MSEWRITE"},
+    {KBLEDQUERY, "KBLEDQUERY"},       {MIOC_ACQUIRE, "MIOC_ACQUIRE"}, {MIOC_RELEASE, "MIOC_RELEASE"},
+    {PPI_ENABLE, "PPI_ENABLE"},       {PPI_DISABLE, "PPI_DISABLE"},   {SETZOOM, "SETZOOM"},
+    {SETPPIFUNC, "SETPPIFUNC"},       {PPI_DISCONNECT, "PPI_DISCONNECT"},
 };
 
-void add(std::string& s, const char* fmt, unsigned a, unsigned b = 0, unsigned c = 0, unsigned d = 0,
-         unsigned e = 0) {
+void add(std::string& s, const char* fmt, unsigned a, unsigned b = 0, unsigned c = 0,
+         unsigned d = 0, unsigned e = 0) {
     char buf[128];
     std::snprintf(buf, sizeof buf, fmt, a, b, c, d, e);
     s += buf;
 }
 
 void add_termio(std::string& s, const uint8_t* t) {
-    add(s, " iflag=%04x oflag=%04x cflag=%04x lflag=%04x line=%u", le16(t), le16(t + 2), le16(t + 4),
-        le16(t + 6), t[8]);
+    add(s, " iflag=%04x oflag=%04x cflag=%04x lflag=%04x line=%u", le16(t), le16(t + 2),
+        le16(t + 4), le16(t + 6), t[8]);
     add(s, " vmin=%u vtime=%u", t[kTermioCcOffset + VMIN_INDEX], t[kTermioCcOffset + VTIME_INDEX]);
 }
 
 void add_mode(std::string& s, const uint8_t* m) {
-    add(s, " mode=%u waitv=%u rel=%u acq=%u fr=%u", m[0], m[1], le16(m + 2), le16(m + 4), le16(m + 6));
+    add(s, " mode=%u waitv=%u rel=%u acq=%u fr=%u", m[0], m[1], le16(m + 2), le16(m + 4),
+        le16(m + 6));
 }
 
 void add_hex(std::string& s, const uint8_t* p, size_t n) {
@@ -294,8 +296,8 @@ unsigned control_code(const std::string& name) {
     return 0;
 }
 
-std::string control_summary(unsigned code, long arg, const uint8_t* in, size_t n, const ConsoleReply& r,
-                            const std::string& detail) {
+std::string control_summary(unsigned code, long arg, const uint8_t* in, size_t n,
+                            const ConsoleReply& r, const std::string& detail) {
     std::string s;
     if (const char* name = control_name(code)) s = name;
     else add(s, "0x%x", code);
@@ -313,11 +315,13 @@ std::string control_summary(unsigned code, long arg, const uint8_t* in, size_t n
     const uint8_t* d = r.data.data();
     size_t m = r.data.size();
     if (code == VT_OPENQRY && m == 4) add(s, " vt=%d", le32(d));
-    if ((code == KDDISPTYPE || code == KDGETLED || code == KBLEDQUERY) && m == 4) add(s, " %u", le32(d));
+    if ((code == KDDISPTYPE || code == KDGETLED || code == KBLEDQUERY) && m == 4)
+        add(s, " %u", le32(d));
     if (code == KDDISPINFO && m == 8) add(s, " disp=%u mon=%u", le32(d), le32(d + 4));
     if (code == CON_TCGETA && m == kTermioSize) add_termio(s, d);
     if (code == VT_GETMODE && m == kVtModeSize) add_mode(s, d);
-    if (code == VT_GETSTATE && m == kVtStatSize) add(s, " active=%u signal=%u state=%04x", le16(d), le16(d + 2), le16(d + 4));
+    if (code == VT_GETSTATE && m == kVtStatSize)
+        add(s, " active=%u signal=%u state=%04x", le16(d), le16(d + 2), le16(d + 4));
     if (code == MULT_CON_INIT && m == 16) add(s, " mc_id=%x mc_data=%x", le32(d + 8), le32(d + 12));
     if (code == GETPPIFUNC) add_hex(s, d, m);
     return s;

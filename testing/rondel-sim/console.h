@@ -79,5 +79,5 @@ const char* control_name(unsigned code);
 unsigned control_code(const std::string& name);
 // One log line's tail for a control: name, argument or the record sent,
 // `detail`, "->", the result (with errno name), and the record returned.
-std::string control_summary(unsigned code, long arg, const uint8_t* in, size_t n, const ConsoleReply& r,
-                            const std::string& detail = "");
+std::string control_summary(unsigned code, long arg, const uint8_t* in, size_t n,
+                            const ConsoleReply& r, const std::string& detail = "");

@@ -46,7 +46,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,7 +146,8 @@ const char kHelp[] =
     "  quit                       end valo and the simulation\n";
 
 enum Role { R_SCREEN, R_KBD, R_MOUSE, R_DSP, R_KBDSTREAM, R_V86, R_CONSOLE, R_VT };
-const char* const kRoleName[] = {"screen", "kbd", "mouse", "dsp", "kbdstream", "v86", "console", "vt"};
+const char* const kRoleName[] = {"screen",    "kbd", "mouse",   "dsp",
+                                 "kbdstream", "v86", "console", "vt"};
 
 struct Conn {
     int fd;
@@ -480,7 +480,8 @@ ConsoleReply device_control(Conn& c, const RdlFrame& req, std::string* what) {
     }
     if (c.role <= R_MOUSE && code >= 0xaf00 && code <= 0xafff) {
         ZoomDev dev = c.role == R_SCREEN ? ZD_SCREEN : c.role == R_KBD ? ZD_KBD : ZD_MOUSE;
-        return zoom_control(sim.zoom, sim.console, sim.v86pid, dev, code, req.dat.data(), req.dat.size(), what);
+        return zoom_control(sim.zoom, sim.console, sim.v86pid, dev, code, req.dat.data(),
+                            req.dat.size(), what);
     }
     r.ret = -1;
     r.err = EINVAL;
@@ -497,7 +498,8 @@ void serve_ioctl(Conn& c, const RdlFrame& req) {
     std::string what;
     if (int e = fault_take(sim.faults, code)) r.ret = -1, r.err = e;
     else r = device_control(c, req, &what);
-    note(std::string(line) + " " + control_summary(code, req.arg, req.dat.data(), req.dat.size(), r, what));
+    note(std::string(line) + " " +
+         control_summary(code, req.arg, req.dat.data(), req.dat.size(), r, what));
     reply_with(c, req, r);
 }
 
@@ -709,7 +711,8 @@ void check_waiter();
 void user_switch(int to, double secs) {
     Console& con = sim.console;
     int e = console_switch(con, to);
-    note("user switch to vt" + std::to_string(to) + (e ? std::string(" ") + rdl_errno_name(e) : ""));
+    note("user switch to vt" + std::to_string(to) +
+         (e ? std::string(" ") + rdl_errno_name(e) : ""));
     if (e) return answer(std::string("error ") + rdl_errno_name(e));
     sim.switch_to = to;
     sim.waiter = {Waiter::SWITCH, now_ms() + static_cast<long>(secs * 1000)};
@@ -724,54 +727,10 @@ void zoom_signal(const std::string& why) {
     answer("ok");
 }
 
-void fail_command(std::istringstream& in) {
-    std::string name, err, mode;
-    in >> name >> err >> mode;
-    if (name == "off") {
-        sim.faults.clear();
-        return answer("ok");
-    }
-    unsigned code = control_code(name);
-    if (err == "always") err.clear(), mode = "always";
-    int e = err.empty() ? EIO : std::isdigit(static_cast<unsigned char>(err[0])) ? std::atoi(err.c_str())
-                                                                               : rdl_errno_value(err.c_str());
-    if (!code || e <= 0 || (!err.empty() && !std::isdigit(static_cast<unsigned char>(err[0])) &&
-                            std::strcmp(rdl_errno_name(e), err.c_str()) != 0) ||
-        (!mode.empty() && mode != "always"))
-        return answer("error usage: fail NAME [ERRNO] [always] | fail off");
-    sim.faults[code] = {e, mode == "always"};
-    answer("ok");
-}
-
 std::string console_state() {
-    const Console& con = sim.console;
-    const ZoomDevices& z = sim.zoom;
-    char b[256];
-    std::snprintf(b, sizeof b, "active=%d pending=%d leds=%d dosleds=%d ppi=%s switched=%s%s%s held=%s setzoom=",
-                  con.active, con.pending, con.leds, dos_leds(sim.kbd), z.ppi ? "on" : "off",
-                  z.switched[ZD_SCREEN] ? "screen," : "", z.switched[ZD_KBD] ? "kbd," : "",
-                  z.switched[ZD_MOUSE] ? "mouse," : "", z.held ? "yes" : "no");
-    std::string s = b;
-    if (con.zoom_set) {
-        std::snprintf(b, sizeof b, "vt%02d,%02x,%02x", con.zoom_vt, con.zoom_mods, con.zoom_scan);
-        s += b;
-    } else {
-        s += "none";
-    }
-    for (int i = 1; i <= kConsoleVts; i++) {
-        const VtTerm& t = con.vt[i];
-        if (!t.open) continue;
-        const uint8_t* io = t.termio;
-        std::snprintf(b, sizeof b,
-                      " | vt%02d opens=%d mode=%s rel=%u acq=%u fr=%u kb=%d kd=%d iflag=%04x oflag=%04x "
-                      "cflag=%04x lflag=%04x vmin=%u vtime=%u holder=",
-                      i, t.opens, t.mode == VT_PROCESS ? "process" : "auto", t.relsig, t.acqsig, t.frsig,
-                      t.kbmode, t.kdmode, le16(io), le16(io + 2), le16(io + 4), le16(io + 6),
-                      io[kTermioCcOffset + VMIN_INDEX], io[kTermioCcOffset + VTIME_INDEX]);
-        s += b;
-        s += sim.holder[i].pid ? std::to_string(sim.holder[i].pid) : "none";
-    }
-    return s;
+    pid_t holders[kConsoleVts + 1];
+    for (int i = 0; i <= kConsoleVts; i++) holders[i] = sim.holder[i].pid;
+    return zoom_state(sim.console, sim.zoom, dos_leds(sim.kbd), holders);
 }
 
 bool command(const std::string& line) {
@@ -883,13 +842,17 @@ bool command(const std::string& line) {
             return answer("error no SETZOOM"), true;
         }
         char line[80];
-        std::snprintf(line, sizeof line, "hotkey mods=%02x scan=%02x on vt%02d", con.zoom_mods, con.zoom_scan,
-                      con.zoom_vt);
+        std::snprintf(line, sizeof line, "hotkey mods=%02x scan=%02x on vt%02d", con.zoom_mods,
+                      con.zoom_scan, con.zoom_vt);
         zoom_signal(line);
     } else if (cmd == "unzoom") {
         zoom_signal("unzoom");
     } else if (cmd == "fail") {
-        fail_command(in);
+        std::string rest;
+        std::getline(in, rest);
+        if (!fault_command(sim.faults, rest))
+            return answer("error usage: fail NAME [ERRNO] [always] | fail off"), true;
+        answer("ok");
     } else if (cmd == "console") {
         answer("ok " + console_state());
     } else if (cmd == "log") {
@@ -1194,7 +1157,8 @@ int main(int argc, char** argv) {
         static const Role kListenRole[] = {R_DSP, R_KBDSTREAM, R_V86, R_CONSOLE};
         constexpr size_t kFixed = 6 + kConsoleVts;
         for (int i = 0; i < 4 + kConsoleVts; i++)
-            if (fds[2 + i].revents & POLLIN) accept_conn(fds[2 + i].fd, i < 4 ? kListenRole[i] : R_VT, i - 3);
+            if (fds[2 + i].revents & POLLIN)
+                accept_conn(fds[2 + i].fd, i < 4 ? kListenRole[i] : R_VT, i - 3);
         size_t nconn = fds.size() - kFixed;
         for (size_t i = 0; i < nconn && i < sim.conns.size(); i++) {
             if (fds[kFixed + i].revents & POLLOUT) flush_out(sim.conns[i]);

@@ -12,15 +12,17 @@
 namespace {
 
 const unsigned kCodes[] = {
-    KDDISPTYPE, KDSKBMODE,  KDSETMODE,   KDGETLED,   KDSETLED,     KDCONTYPE,      MULT_CON_INIT,
-    CON_TCGETA, CON_TCSETAW, VT_OPENQRY, VT_GETMODE, VT_SETMODE,   VT_GETSTATE,    VT_RELDISP,
-    VT_ACTIVATE, VT_WAITACTIVE, KDDISPINFO, GETPPIFUNC, SETZOOM,   SETPPIFUNC,     PPI_ENABLE,
-    PPI_DISABLE, MIOC_ACQUIRE, MIOC_RELEASE, PPI_DISCONNECT, 0x4B99,
+    KDDISPTYPE,     KDSKBMODE,  KDSETMODE,   KDGETLED,      KDSETLED,     KDCONTYPE,
+    MULT_CON_INIT,  CON_TCGETA, CON_TCSETAW, VT_OPENQRY,    VT_GETMODE,   VT_SETMODE,
+    VT_GETSTATE,    VT_RELDISP, VT_ACTIVATE, VT_WAITACTIVE, KDDISPINFO,   GETPPIFUNC,
+    SETZOOM,        SETPPIFUNC, PPI_ENABLE,  PPI_DISABLE,   MIOC_ACQUIRE, MIOC_RELEASE,
+    PPI_DISCONNECT, 0x4B99,
 };
 constexpr size_t kNumCodes = sizeof kCodes / sizeof kCodes[0];
 
 void check(const Console& c) {
-    if (c.active < 1 || c.active > kConsoleVts || c.pending < 0 || c.pending > kConsoleVts) std::abort();
+    if (c.active < 1 || c.active > kConsoleVts || c.pending < 0 || c.pending > kConsoleVts)
+        std::abort();
     if (!c.vt[c.active].open) std::abort();
     for (const VtSignal& s : c.signals)
         if (s.vt < 1 || s.vt > kConsoleVts || s.sig < 1 || s.sig > 64) std::abort();
@@ -52,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ConsoleReply r;
             std::string what;
             if (code >= 0xAF00 && code <= 0xAFFF && code != GETPPIFUNC && code != SETZOOM)
-                r = zoom_control(z, c, 4242, static_cast<ZoomDev>(a % 3), code, rec.data(), rec.size(), &what);
-            else
-                r = console_ioctl(c, vt, code, arg, rec.data(), rec.size());
+                r = zoom_control(z, c, 4242, static_cast<ZoomDev>(a % 3), code, rec.data(),
+                                 rec.size(), &what);
+            else r = console_ioctl(c, vt, code, arg, rec.data(), rec.size());
             if ((r.ret < 0) != (r.err != 0) || r.data.size() > 16 + 1) std::abort();
             control_summary(code, arg, rec.data(), rec.size(), r, what);
         }

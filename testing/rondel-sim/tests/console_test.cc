@@ -218,7 +218,9 @@ TEST(SimConsole, AbandonedTerminalLetsAWaitingSwitchGoAhead) {
 }
 
 TEST(SimConsole, ControlNamesGoBothWays) {
-    for (unsigned code : std::vector<unsigned>{KDDISPTYPE, CON_TCGETA, VT_WAITACTIVE, KDDISPINFO, MIOC_RELEASE, SETPPIFUNC})
+    const unsigned codes[] = {KDDISPTYPE,    CON_TCGETA,   VT_WAITACTIVE,
+                              KDDISPINFO, MIOC_RELEASE, SETPPIFUNC};
+    for (unsigned code : codes)
         EXPECT_EQ(control_code(control_name(code)), code) << std::hex << code;
     EXPECT_EQ(control_code("TCGETA"), static_cast<unsigned>(CON_TCGETA));
     EXPECT_EQ(control_code("NOSUCH"), 0u);

@@ -66,9 +66,14 @@ class Rig {
         sockaddr_un sa = {};
         sa.sun_family = AF_UNIX;
         std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", sock.c_str());
-        if (bind(lis, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(lis, 1) != 0) return;
-        std::vector<std::string> argv = {std::string(SUITE_BIN_DIR) + "/rondel-sim", "--v86pid",
-                                         std::to_string(kV86pid), "--valo", ZOOM_DRIVER, "--args",
+        if (bind(lis, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(lis, 1) != 0)
+            return;
+        std::vector<std::string> argv = {std::string(SUITE_BIN_DIR) + "/rondel-sim",
+                                         "--v86pid",
+                                         std::to_string(kV86pid),
+                                         "--valo",
+                                         ZOOM_DRIVER,
+                                         "--args",
                                          sock + " %screen %kbd %mouse"};
         argv.insert(argv.end(), opts.begin(), opts.end());
         if (!sim_.spawn(argv, {"TMPDIR=" + dir_}, true)) return;
@@ -78,7 +83,8 @@ class Rig {
         take_devices();
         if (DIR* d = opendir(dir_.c_str())) {
             while (dirent* e = readdir(d))
-                if (std::strncmp(e->d_name, "rondel-sim.", 11) == 0) setenv("RONDEL_DEVDIR", (dir_ + "/" + e->d_name).c_str(), 1);
+                if (std::strncmp(e->d_name, "rondel-sim.", 11) == 0)
+                    setenv("RONDEL_DEVDIR", (dir_ + "/" + e->d_name).c_str(), 1);
             closedir(d);
         }
     }
@@ -119,7 +125,7 @@ class Rig {
         char c = 0;
         return poll(&p, 1, ms) == 1 && read(driver_, &c, 1) == 1 && c == 'Z';
     }
-    int screen = -1, kbd = -1, mouse = -1;   // valo's devices
+    int screen = -1, kbd = -1, mouse = -1;  // valo's devices
 
   private:
     void take_devices() {
@@ -147,7 +153,8 @@ class Rig {
 };
 
 // The SETPPIFUNC request, its console record inline after the 28 bytes.
-std::vector<uint8_t> ppi_request(uint32_t kind, const std::vector<uint8_t>& record, const uint8_t* desc) {
+std::vector<uint8_t> ppi_request(uint32_t kind, const std::vector<uint8_t>& record,
+                                 const uint8_t* desc) {
     std::vector<uint8_t> r(kPpiRequestSize + record.size(), 0);
     put_le32(&r[0], kV86pid);
     put_le32(&r[4], kind);
@@ -171,7 +178,8 @@ int zoom_by_hand(Rig& rig) {
     int vt = rdl_open(name, O_RDWR);
     EXPECT_GE(vt, 0);
     EXPECT_EQ(rdl_ioctl_int(vt, KDSKBMODE, 0), 0);
-    put_le16(tio, le16(tio) & ~(IGNPAR | ISTRIP | INPCK | INLCR | IGNCR | ICRNL | IUCLC | IXANY | IXOFF));
+    put_le16(tio, le16(tio) &
+                      ~(IGNPAR | ISTRIP | INPCK | INLCR | IGNCR | ICRNL | IUCLC | IXANY | IXOFF));
     put_le16(tio + 2, le16(tio + 2) & ~OPOST);
     put_le16(tio + 4, (le16(tio + 4) | CS8) & ~PARENB);
     put_le16(tio + 6, le16(tio + 6) & ~(ISIG | ICANON | XCASE | ECHO | ECHOE | ECHOK | ECHONL));
@@ -210,7 +218,7 @@ int zoom_by_hand(Rig& rig) {
     r = ppi_request(0, {}, desc);
     EXPECT_EQ(rdl_ioctl(rig.mouse, SETPPIFUNC, r.data()), 0);
     EXPECT_EQ(rdl_ioctl_int(rig.kbd, PPI_ENABLE, 0), 0);
-    uint8_t hot[2] = {0x10, 0x20};   // Alt, the D key
+    uint8_t hot[2] = {0x10, 0x20};  // Alt, the D key
     EXPECT_EQ(rdl_str_ioctl(vt, SETZOOM, -1, hot, 2, 2, &got), 0);
     uint8_t mode[kVtModeSize];
     EXPECT_EQ(rdl_ioctl(vt, VT_GETMODE, mode), 0);
@@ -239,20 +247,24 @@ int zoom_by_hand(Rig& rig) {
 const char* const kZoomLog[] = {
     "console OPEN",
     "console IOCTL 0x5600 arg=0 len=0 VT_OPENQRY -> 0 vt=2",
-    "console IOCTL 0x5401 arg=0 len=0 TCGETA -> 0 iflag=ffff oflag=0001 cflag=00bf lflag=00ff line=1 vmin=6 vtime=7",
+    "console IOCTL 0x5401 arg=0 len=0 TCGETA -> 0 iflag=ffff oflag=0001 cflag=00bf lflag=00ff "
+    "line=1 vmin=6 vtime=7",
     "vt02 OPEN pid=PID",
     "vt02 IOCTL 0x4b06 arg=0 len=0 KDSKBMODE 0 -> 0",
-    "vt02 IOCTL 0x5407 arg=0 len=17 TCSETAW iflag=e40b oflag=0000 cflag=00bf lflag=0080 line=1 vmin=1 vtime=0 -> 0",
+    "vt02 IOCTL 0x5407 arg=0 len=17 TCSETAW iflag=e40b oflag=0000 cflag=00bf lflag=0080 line=1 "
+    "vmin=1 vtime=0 -> 0",
     "vt02 IOCTL 0x5606 arg=2 len=0 VT_ACTIVATE 2 -> 0",
     "vt02 IOCTL 0x5607 arg=2 len=0 VT_WAITACTIVE 2 -> 0",
     "vt02 IOCTL 0x4b3e arg=0 len=0 KDCONTYPE -> 1",
     "vt02 FSTAT -> 2",
-    "vt02 IOCTL 0x4d23 arg=0 len=16 MULT_CON_INIT id1=PID id2=4242 -> 0 mc_id=4d430002 mc_data=da7a02",
+    "vt02 IOCTL 0x4d23 arg=0 len=16 MULT_CON_INIT id1=PID id2=4242 -> 0 mc_id=4d430002 "
+    "mc_data=da7a02",
     "vt02 IOCTL 0x77730001 arg=0 len=0 KDDISPINFO -> 0 disp=5 mon=3",
     "vt02 STR 0xaf0a len=0 GETPPIFUNC -> 0 50504931010002000df0ad0b",
     "screen IOCTL 0xaf20 arg=0 len=48 SETPPIFUNC pid=4242 kind=0 record=20 contype=1 disp=5 mon=3 "
     "mc_id=4d430002 mc_data=da7a02 -> 0",
-    "kbd IOCTL 0xaf20 arg=0 len=60 SETPPIFUNC pid=4242 kind=20002 record=32 contype=1 mc_id=4d430002 "
+    "kbd IOCTL 0xaf20 arg=0 len=60 SETPPIFUNC pid=4242 kind=20002 record=32 contype=1 "
+    "mc_id=4d430002 "
     "mc_data=da7a02 -> 0",
     "mouse IOCTL 0xaf20 arg=0 len=28 SETPPIFUNC pid=4242 kind=0 record=0 -> 0",
     "kbd IOCTL 0xaf1c arg=0 len=0 PPI_ENABLE 0 -> 0",
@@ -284,16 +296,20 @@ TEST(SimZoom, ZoomByHandLogsEveryControlInOrderAndLeavesTheConsoleZoomed) {
     Rig rig;
     ASSERT_TRUE(rig.ready());
     rig.log();
-    EXPECT_EQ(rig.ask("leds 1"), "ok 1");   // DOS's Caps Lock
+    EXPECT_EQ(rig.ask("leds 1"), "ok 1");  // DOS's Caps Lock
     int vt = zoom_by_hand(rig);
     EXPECT_EQ(rig.log(), with_pid(kZoomLog, sizeof kZoomLog / sizeof *kZoomLog));
     std::string state = rig.ask("console");
-    EXPECT_NE(state.find("ok active=2 pending=0 leds=4 dosleds=1 ppi=on switched=screen,kbd,mouse, held=yes "
-                         "setzoom=vt02,10,20 | vt01 "),
-              std::string::npos)
+    EXPECT_NE(
+        state.find(
+            "ok active=2 pending=0 leds=4 dosleds=1 ppi=on switched=screen,kbd,mouse, held=yes "
+            "setzoom=vt02,10,20 | vt01 "),
+        std::string::npos)
         << state;
-    EXPECT_NE(state.find("| vt02 opens=1 mode=process rel=10 acq=12 fr=15 kb=0 kd=1 iflag=e40b oflag=0000 "
-                         "cflag=00bf lflag=0080 vmin=1 vtime=0 holder=" + kPid),
+    EXPECT_NE(state.find(
+                  "| vt02 opens=1 mode=process rel=10 acq=12 fr=15 kb=0 kd=1 iflag=e40b oflag=0000 "
+                  "cflag=00bf lflag=0080 vmin=1 vtime=0 holder=" +
+                  kPid),
               std::string::npos)
         << state;
     // Unzoom: the screen back, the PPI off, the console as it was, the
@@ -309,18 +325,23 @@ TEST(SimZoom, ZoomByHandLogsEveryControlInOrderAndLeavesTheConsoleZoomed) {
     uint32_t v86[5] = {17, kV86pid, 8, 0, 0};
     rdl_sysi86(81, v86);
     EXPECT_EQ(rdl_ioctl_int(rig.mouse, PPI_DISCONNECT, 0), 0);
-    EXPECT_EQ(rig.log(), (std::vector<std::string>{
-                             "screen IOCTL 0xaf16 arg=0 len=0 MIOC_RELEASE -> 0",
-                             "kbd IOCTL 0xaf1d arg=0 len=0 PPI_DISABLE 0 -> 0",
-                             "vt02 IOCTL 0x4b32 arg=0 len=0 KDSETLED 0 -> 0",
-                             "vt02 IOCTL 0x4b0a arg=0 len=0 KDSETMODE 0 -> 0",
-                             "vt02 IOCTL 0x5602 arg=0 len=8 VT_SETMODE mode=0 waitv=0 rel=0 acq=0 fr=0 -> 0",
-                             "vt02 CLOSE",
-                             "v86 cmd=17 args=4242,8,0,0",
-                             "mouse IOCTL 0xaf21 arg=0 len=0 PPI_DISCONNECT -> 0",
-                         }));
+    EXPECT_EQ(rig.log(),
+              (std::vector<std::string>{
+                  "screen IOCTL 0xaf16 arg=0 len=0 MIOC_RELEASE -> 0",
+                  "kbd IOCTL 0xaf1d arg=0 len=0 PPI_DISABLE 0 -> 0",
+                  "vt02 IOCTL 0x4b32 arg=0 len=0 KDSETLED 0 -> 0",
+                  "vt02 IOCTL 0x4b0a arg=0 len=0 KDSETMODE 0 -> 0",
+                  "vt02 IOCTL 0x5602 arg=0 len=8 VT_SETMODE mode=0 waitv=0 rel=0 acq=0 fr=0 -> 0",
+                  "vt02 CLOSE",
+                  "v86 cmd=17 args=4242,8,0,0",
+                  "mouse IOCTL 0xaf21 arg=0 len=0 PPI_DISCONNECT -> 0",
+              }));
     state = rig.ask("console");
-    EXPECT_EQ(state.rfind("ok active=1 pending=0 leds=0 dosleds=1 ppi=off switched= held=no setzoom=none | vt01 ", 0), 0u)
+    EXPECT_EQ(
+        state.rfind(
+            "ok active=1 pending=0 leds=0 dosleds=1 ppi=off switched= held=no setzoom=none | vt01 ",
+            0),
+        0u)
         << state;
     EXPECT_EQ(state.find("vt02"), std::string::npos) << state;
 }
@@ -358,7 +379,7 @@ TEST(SimZoom, TerminalClosedBeforeARequestIsLoggedBeforeIt) {
     int v86 = raw_v86();
     ASSERT_GE(v86, 0);
     ASSERT_TRUE(send_v86(v86, 0));
-    ASSERT_TRUE(v86_answered(v86));   // served ahead of the terminal from now on
+    ASSERT_TRUE(v86_answered(v86));  // served ahead of the terminal from now on
     int vt = rdl_open("/dev/vt02", O_RDWR);
     EXPECT_EQ(rdl_ioctl_int(vt, KDSETMODE, 1), 0);
     rig.log();
@@ -406,7 +427,7 @@ TEST(SimZoom, UserSwitchAsksTheHolderToReleaseAndGoesAheadOnlyWhenAllowed) {
         Rig rig;
         ASSERT_TRUE(rig.ready()) << k.what;
         int vt = hold_terminal(2);
-        take_signal(SIGUSR2, nullptr, 0);   // the acquisition of terminal 2
+        take_signal(SIGUSR2, nullptr, 0);  // the acquisition of terminal 2
         rig.log();
         rig.say("vt 1");
         pid_t from = 0;
@@ -418,8 +439,8 @@ TEST(SimZoom, UserSwitchAsksTheHolderToReleaseAndGoesAheadOnlyWhenAllowed) {
         EXPECT_EQ(rig.ask("console").rfind(k.active, 0), 0u) << k.what;
         std::vector<std::string> log = rig.log();
         EXPECT_TRUE(has_line(log, "vt02 signal 10 (release) to pid " + kPid)) << k.what;
-        EXPECT_TRUE(has_line(log, "vt02 IOCTL 0x5605 arg=" + std::to_string(k.answer) + " len=0 VT_RELDISP " +
-                                      std::to_string(k.answer) + " -> 0"))
+        EXPECT_TRUE(has_line(log, "vt02 IOCTL 0x5605 arg=" + std::to_string(k.answer) +
+                                      " len=0 VT_RELDISP " + std::to_string(k.answer) + " -> 0"))
             << k.what;
         close(vt);
     }
@@ -436,13 +457,13 @@ TEST(SimZoom, SwitchingBackSendsTheAcquireSignalToTheHolder) {
     EXPECT_EQ(rdl_ioctl_int(vt, VT_RELDISP, 1), 0);
     EXPECT_EQ(rig.answer(), "ok active=1");
     rig.log();
-    EXPECT_EQ(rig.ask("vt 2"), "ok active=2");   // terminal 1 lets go at once
+    EXPECT_EQ(rig.ask("vt 2"), "ok active=2");  // terminal 1 lets go at once
     EXPECT_EQ(take_signal(SIGUSR2, &from), SIGUSR2);
     EXPECT_EQ(from, rig.pid());
     EXPECT_EQ(rdl_ioctl_int(vt, VT_RELDISP, 2), 0);
-    EXPECT_EQ(rig.log(), (std::vector<std::string>{"user switch to vt2",
-                                                   "vt02 signal 12 (acquire) to pid " + kPid,
-                                                   "vt02 IOCTL 0x5605 arg=2 len=0 VT_RELDISP 2 -> 0"}));
+    EXPECT_EQ(rig.log(), (std::vector<std::string>{
+                             "user switch to vt2", "vt02 signal 12 (acquire) to pid " + kPid,
+                             "vt02 IOCTL 0x5605 arg=2 len=0 VT_RELDISP 2 -> 0"}));
     close(vt);
 }
 
@@ -464,7 +485,7 @@ TEST(SimZoom, WaitActiveIsAnsweredWhenItsTerminalBecomesActive) {
     rig.say("vt 3");
     EXPECT_EQ(take_signal(SIGUSR1, nullptr), SIGUSR1);
     int st = -1;
-    EXPECT_EQ(waitpid(waiter, &st, WNOHANG), 0);   // still waiting
+    EXPECT_EQ(waitpid(waiter, &st, WNOHANG), 0);  // still waiting
     EXPECT_EQ(rdl_ioctl_int(vt, VT_RELDISP, 1), 0);
     EXPECT_EQ(rig.answer(), "ok active=3");
     EXPECT_EQ(waitpid(waiter, &st, 0), waiter);
@@ -499,7 +520,8 @@ TEST(SimZoom, ReleaseWithNoLiveHolderIsRefusedAndTheSwitchGoesAhead) {
     rig.log();
     EXPECT_EQ(rig.ask("vt 1"), "ok active=1");
     std::vector<std::string> log = rig.log();
-    EXPECT_TRUE(has_line(log, "vt02 signal 10 (release) refused: no live holder")) << rig.ask("console");
+    EXPECT_TRUE(has_line(log, "vt02 signal 10 (release) refused: no live holder"))
+        << rig.ask("console");
     std::string state = rig.ask("console");
     EXPECT_NE(state.find("| vt02 opens=1 mode=auto"), std::string::npos) << state;
     kill(keeper, SIGKILL);
@@ -523,12 +545,24 @@ TEST(SimZoom, FailMakesTheNextControlFailOrEveryOneUntilOff) {
         {"PPI_DISABLE", [&] { return rdl_ioctl_int(rig.kbd, PPI_DISABLE, 0); }},
         {"MIOC_ACQUIRE", [&] { return rdl_ioctl_int(rig.screen, MIOC_ACQUIRE, 0); }},
         {"MIOC_RELEASE", [&] { return rdl_ioctl_int(rig.screen, MIOC_RELEASE, 0); }},
-        {"KBLEDQUERY", [&] { int32_t l; return rdl_ioctl(rig.kbd, KBLEDQUERY, &l); }},
+        {"KBLEDQUERY",
+         [&] {
+             int32_t l;
+             return rdl_ioctl(rig.kbd, KBLEDQUERY, &l);
+         }},
         {"PPI_DISCONNECT", [&] { return rdl_ioctl_int(rig.mouse, PPI_DISCONNECT, 0); }},
         {"SETPPIFUNC", [&] { return rdl_ioctl(rig.mouse, SETPPIFUNC, mouse_req.data()); }},
         {"GETPPIFUNC", [&] { return rdl_str_ioctl(vt, GETPPIFUNC, -1, d, 0, sizeof d, &got); }},
-        {"SETZOOM", [&] { uint8_t h[2] = {1, 2}; return rdl_str_ioctl(vt, SETZOOM, -1, h, 2, 2, &got); }},
-        {"VT_SETMODE", [&] { uint8_t m[kVtModeSize] = {}; return rdl_ioctl(vt, VT_SETMODE, m); }},
+        {"SETZOOM",
+         [&] {
+             uint8_t h[2] = {1, 2};
+             return rdl_str_ioctl(vt, SETZOOM, -1, h, 2, 2, &got);
+         }},
+        {"VT_SETMODE",
+         [&] {
+             uint8_t m[kVtModeSize] = {};
+             return rdl_ioctl(vt, VT_SETMODE, m);
+         }},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(rig.ask(std::string("fail ") + k.name + " EBUSY"), "ok") << k.name;
@@ -538,7 +572,8 @@ TEST(SimZoom, FailMakesTheNextControlFailOrEveryOneUntilOff) {
         EXPECT_EQ(k.call(), 0) << k.name << " fails only once";
     }
     std::vector<std::string> log = rig.log();
-    EXPECT_TRUE(has_line(log, "screen IOCTL 0xaf16 arg=0 len=0 MIOC_RELEASE -> -1 EBUSY")) << log.size();
+    EXPECT_TRUE(has_line(log, "screen IOCTL 0xaf16 arg=0 len=0 MIOC_RELEASE -> -1 EBUSY"))
+        << log.size();
     EXPECT_TRUE(has_line(log, "screen IOCTL 0xaf16 arg=0 len=0 MIOC_RELEASE -> 0"));
     EXPECT_EQ(rig.ask("fail MIOC_RELEASE always"), "ok");
     for (int i = 0; i < 3; i++) {
@@ -547,7 +582,8 @@ TEST(SimZoom, FailMakesTheNextControlFailOrEveryOneUntilOff) {
     }
     EXPECT_EQ(rig.ask("fail off"), "ok");
     EXPECT_EQ(rdl_ioctl_int(rig.screen, MIOC_RELEASE, 0), 0);
-    for (const char* bad : {"fail NOSUCH", "fail MIOC_RELEASE EWHAT", "fail MIOC_RELEASE EIO sometimes"})
+    for (const char* bad :
+         {"fail NOSUCH", "fail MIOC_RELEASE EWHAT", "fail MIOC_RELEASE EIO sometimes"})
         EXPECT_EQ(rig.ask(bad).rfind("error usage", 0), 0u) << bad;
     close(vt);
 }

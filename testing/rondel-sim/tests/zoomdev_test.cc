@@ -56,17 +56,21 @@ TEST(SimZoomDevices, SetppifuncChecksEachRecordFieldAndNamesTheFirstWrongOne) {
         ZoomDev dev;
         int disptype;
         std::vector<uint8_t> req;
-        size_t offset;   // byte to change, or SIZE_MAX for none
+        size_t offset;  // byte to change, or SIZE_MAX for none
         uint8_t value;
-        const char* bad;   // null: accepted
+        const char* bad;  // null: accepted
     } cases[] = {
-        {"display as the console has it", ZD_SCREEN, 5, display_request(5, 3), SIZE_MAX, 0, nullptr},
+        {"display as the console has it", ZD_SCREEN, 5, display_request(5, 3), SIZE_MAX, 0,
+         nullptr},
         {"VGA taken as EGA", ZD_SCREEN, 5, display_request(4, 0), SIZE_MAX, 0, nullptr},
-        {"EGA on an EGA console is not", ZD_SCREEN, 4, display_request(4, 0), SIZE_MAX, 0, "display type"},
+        {"EGA on an EGA console is not", ZD_SCREEN, 4, display_request(4, 0), SIZE_MAX, 0,
+         "display type"},
         {"another VM86 process", ZD_SCREEN, 5, display_request(5, 3), 0, 78, "pid"},
         {"a made-up descriptor", ZD_SCREEN, 5, display_request(5, 3), 16, 'Q', "descriptor"},
-        {"display's mc_data", ZD_SCREEN, 5, display_request(5, 3), kPpiRequestSize + 12, 0, "mc_data"},
-        {"display's last word", ZD_SCREEN, 5, display_request(5, 3), kPpiRequestSize + 16, 1, "word 16"},
+        {"display's mc_data", ZD_SCREEN, 5, display_request(5, 3), kPpiRequestSize + 12, 0,
+         "mc_data"},
+        {"display's last word", ZD_SCREEN, 5, display_request(5, 3), kPpiRequestSize + 16, 1,
+         "word 16"},
         {"keyboard kind on the display", ZD_SCREEN, 5, keyboard_request(), SIZE_MAX, 0, "kind"},
         {"keyboard", ZD_KBD, 5, keyboard_request(), SIZE_MAX, 0, nullptr},
         {"keyboard word 12", ZD_KBD, 5, keyboard_request(), kPpiRequestSize + 12, 3, "word 12"},
@@ -95,9 +99,11 @@ TEST(SimZoomDevices, SetppifuncChecksEachRecordFieldAndNamesTheFirstWrongOne) {
     Console c = console_of(5);
     ZoomDevices z;
     std::string what;
-    EXPECT_EQ(zoom_control(z, c, kV86, ZD_MOUSE, SETPPIFUNC, m.data(), m.size(), &what).ret, 0) << what;
+    EXPECT_EQ(zoom_control(z, c, kV86, ZD_MOUSE, SETPPIFUNC, m.data(), m.size(), &what).ret, 0)
+        << what;
     put_le32(&m[8], 0x1000);
-    EXPECT_EQ(zoom_control(z, c, kV86, ZD_MOUSE, SETPPIFUNC, m.data(), m.size(), &what).err, EINVAL);
+    EXPECT_EQ(zoom_control(z, c, kV86, ZD_MOUSE, SETPPIFUNC, m.data(), m.size(), &what).err,
+              EINVAL);
 }
 
 TEST(SimZoomDevices, ControlsBelongToTheirDeviceAndDisableEndsTheSwitch) {
@@ -110,17 +116,19 @@ TEST(SimZoomDevices, ControlsBelongToTheirDeviceAndDisableEndsTheSwitch) {
         unsigned code;
         int err;
     } cases[] = {
-        {ZD_SCREEN, PPI_ENABLE, EINVAL}, {ZD_KBD, PPI_ENABLE, 0},       {ZD_KBD, MIOC_ACQUIRE, EINVAL},
-        {ZD_SCREEN, MIOC_ACQUIRE, 0},    {ZD_KBD, PPI_DISCONNECT, EINVAL}, {ZD_MOUSE, 0xAF99, EINVAL},
+        {ZD_SCREEN, PPI_ENABLE, EINVAL},  {ZD_KBD, PPI_ENABLE, 0},
+        {ZD_KBD, MIOC_ACQUIRE, EINVAL},   {ZD_SCREEN, MIOC_ACQUIRE, 0},
+        {ZD_KBD, PPI_DISCONNECT, EINVAL}, {ZD_MOUSE, 0xAF99, EINVAL},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(zoom_control(z, c, kV86, k.dev, k.code, nullptr, 0, &w).err, k.err) << std::hex << k.code;
+        EXPECT_EQ(zoom_control(z, c, kV86, k.dev, k.code, nullptr, 0, &w).err, k.err)
+            << std::hex << k.code;
     EXPECT_TRUE(z.ppi);
     EXPECT_TRUE(z.held);
     zoom_control(z, c, kV86, ZD_KBD, PPI_DISABLE, nullptr, 0, &w);
     EXPECT_FALSE(z.ppi);
     EXPECT_FALSE(z.switched[ZD_SCREEN] || z.switched[ZD_KBD]);
-    EXPECT_TRUE(z.switched[ZD_MOUSE]);   // until PPI_DISCONNECT
+    EXPECT_TRUE(z.switched[ZD_MOUSE]);  // until PPI_DISCONNECT
     zoom_control(z, c, kV86, ZD_MOUSE, PPI_DISCONNECT, nullptr, 0, &w);
     EXPECT_FALSE(z.switched[ZD_MOUSE]);
 }
@@ -133,6 +141,41 @@ TEST(SimZoomDevices, OneTimeFaultIsUsedUpAndAStandingOneStays) {
     EXPECT_EQ(fault_take(f, MIOC_RELEASE), 0);
     for (int i = 0; i < 3; i++) EXPECT_EQ(fault_take(f, PPI_ENABLE), EINTR);
     EXPECT_EQ(fault_take(f, MIOC_ACQUIRE), 0);
+}
+
+TEST(SimZoomDevices, FailCommandTakesANameAnErrnoAndAlways) {
+    struct Case {
+        const char* words;
+        bool ok;
+        unsigned code;
+        Fault fault;
+    } cases[] = {
+        {"MIOC_RELEASE", true, MIOC_RELEASE, {EIO, false}},
+        {"MIOC_RELEASE EBUSY", true, MIOC_RELEASE, {EBUSY, false}},
+        {"MIOC_RELEASE 4", true, MIOC_RELEASE, {EINTR, false}},
+        {"TCSETAW always", true, CON_TCSETAW, {EIO, true}},
+        {"VT_SETMODE EINVAL always", true, VT_SETMODE, {EINVAL, true}},
+        {"NOSUCH", false, 0, {}},
+        {"MIOC_RELEASE EWHAT", false, 0, {}},
+        {"MIOC_RELEASE 0", false, 0, {}},
+        {"MIOC_RELEASE EIO sometimes", false, 0, {}},
+        {"MIOC_RELEASE EIO always more", false, 0, {}},
+        {"", false, 0, {}},
+    };
+    for (const Case& k : cases) {
+        Faults f;
+        EXPECT_EQ(fault_command(f, k.words), k.ok) << k.words;
+        ASSERT_EQ(f.size(), k.ok ? 1u : 0u) << k.words;
+        if (!k.ok) continue;
+        EXPECT_EQ(f.begin()->first, k.code) << k.words;
+        EXPECT_EQ(f.begin()->second.err, k.fault.err) << k.words;
+        EXPECT_EQ(f.begin()->second.always, k.fault.always) << k.words;
+    }
+    Faults f;
+    fault_command(f, "PPI_ENABLE");
+    fault_command(f, "SETZOOM always");
+    EXPECT_TRUE(fault_command(f, " off"));
+    EXPECT_TRUE(f.empty());
 }
 
 }  // namespace
