@@ -23,11 +23,13 @@ using Lines = std::vector<std::string>;
 
 class Session : public SimSession {
   public:
-    Session(Display* dpy, const std::string& display, const std::vector<std::string>& opts)
+    Session(Display* dpy, const std::string& display, const std::vector<std::string>& opts,
+            const std::string& dosconfig = "")
         : dpy_(dpy), in_(display) {
         std::vector<std::string> o = {"--v86pid", "4242"};
         o.insert(o.end(), opts.begin(), opts.end());
-        start(o, {"VALO_LOG=" + path("valo.log") + ":1fff", "DISPLAY=" + display});
+        start(o, {"VALO_LOG=" + path("valo.log") + ":1fff", "DISPLAY=" + display,
+                  dosconfig.empty() ? "-DOSCONFIG" : "DOSCONFIG=" + dosconfig});
     }
     bool up() {
         if (ask("wait-ready 20", 25000) != "ok ready") return false;
@@ -425,6 +427,25 @@ TEST_F(Zoom, UnzoomTheDriversRefuseKeepsTheSessionOnItsTerminal) {
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again.back(), "mouse IOCTL 0xaf21 arg=0 len=0 PPI_DISCONNECT -> 0");
     EXPECT_EQ(s.console()[0].rfind("ok active=1 ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// DOSCONFIG's ":USE_EGA:" has the emulator drive a VGA console as an EGA.
+TEST_F(Zoom, UseEgaHandsTheDisplayDriverAnEga) {
+    Session s(xvfb->dpy(), xvfb->display(), {"--adapter", "cga"}, "x:USE_EGA:y");
+    Lines log;
+    zoom(s, &log);
+    bool seen = false;
+    for (const std::string& l : log)
+        if (l.rfind("screen IOCTL 0xaf20", 0) == 0) {
+            seen = true;
+            EXPECT_NE(l.find(" disp=4 mon=0 "), std::string::npos) << l;
+        }
+    EXPECT_TRUE(seen);
+    EXPECT_NE(s.trace().find("vtsc_init() kdtype=1 disptype=4 montype=0\n"), std::string::npos);
 }
 
 }  // namespace
