@@ -71,10 +71,10 @@ class Session : public SimSession {
         });
         return all;
     }
-    // Picks the menu's third entry (zoom or unzoom) with the menu button;
-    // `first` goes to the simulator once the menu is up (the hot key's own
-    // lock-state check is over by then).
-    bool pick_zoom_item(const std::string& first = "") {
+    // Picks the menu's third entry (zoom or unzoom), or the one at
+    // `index`, with the menu button; `first` goes to the simulator once the
+    // menu is up (the hot key's own lock-state check is over by then).
+    bool pick_zoom_item(const std::string& first = "", size_t index = 2) {
         xh::Geometry g = xh::root_geometry(dpy_, win);
         in_.move(g.x + 200, g.y + 150);
         in_.sync();
@@ -88,7 +88,8 @@ class Session : public SimSession {
         if (!posted) return false;
         if (!first.empty() && ask(first).compare(0, 2, "ok") != 0) return false;
         log();  // what the hot key itself asked for
-        const xh::WindowNode& item = entries[2];
+        if (index >= entries.size()) return false;
+        const xh::WindowNode& item = entries[index];
         in_.click_at(item.id, item.geo.width / 2, item.geo.height / 2, 3);
         in_.sync();
         return true;
@@ -446,6 +447,38 @@ TEST_F(Zoom, UseEgaHandsTheDisplayDriverAnEga) {
         }
     EXPECT_TRUE(seen);
     EXPECT_NE(s.trace().find("vtsc_init() kdtype=1 disptype=4 montype=0\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether some client holds the pointer grab: ours is refused then.
+bool pointer_grabbed(Display* dpy) {
+    int r = XGrabPointer(dpy, DefaultRootWindow(dpy), False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime);
+    if (r == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+    XSync(dpy, False);
+    return r == AlreadyGrabbed;
+}
+
+// With the pointer captured for the DOS mouse, the zoom keeps it; leaving
+// the terminal lets it go, and the unzoom's clean-up captures it again.
+TEST_F(Zoom, CapturedPointerFollowsTheTerminal) {
+    Session s(xvfb->dpy(), xvfb->display(), {"--adapter", "cga"});
+    ASSERT_TRUE(s.up()) << s.stderr_text();
+    ASSERT_TRUE(s.pick_zoom_item("", 3));  // "focus"
+    Display* dpy = xvfb->dpy();
+    ASSERT_TRUE(xh::eventually(5000, [&] { return pointer_grabbed(dpy); }));
+    ASSERT_TRUE(s.pick_zoom_item());
+    s.log_until("v86 cmd=6");
+    EXPECT_TRUE(xh::eventually(5000, [&] { return pointer_grabbed(dpy); }));
+    EXPECT_EQ(s.ask("vt 1"), "ok active=1");
+    EXPECT_TRUE(xh::eventually(5000, [&] { return !pointer_grabbed(dpy); }));
+    EXPECT_EQ(s.ask("unzoom"), "ok");
+    s.log_until("mouse IOCTL 0xaf21");
+    EXPECT_TRUE(xh::eventually(5000, [&] { return pointer_grabbed(dpy); }));
+    EXPECT_TRUE(xh::eventually(5000, [&] { return s.trace().find("UnzoomValoCleanup\n") != std::string::npos; }));
 }
 
 }  // namespace
