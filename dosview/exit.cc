@@ -53,6 +53,7 @@ void valoexit() {
     TRACE(T_GENERAL, "valoexit\n");
     if (exit_started) return;
     exit_started = 1;
+    if (valoexit_hook) valoexit_hook();
     if (dos_widget && XtDisplay(dos_widget)) XFlush(XtDisplay(dos_widget));
     valoexit_after_flush();
 }

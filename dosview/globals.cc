@@ -18,6 +18,8 @@ unsigned last_button = 0;
 int exit_started = 0;
 struct pollfd poll_fds[3];
 int parent_pid = 0;
+const char* dosconfig = "";
+void (*valoexit_hook)() = nullptr;
 ScreenReader screen_reader = nullptr;
 Widget toplevel = nullptr;
 Widget dos_widget = nullptr;

@@ -27,6 +27,7 @@
 #include "msg.h"
 #include "text_screen.h"
 #include "xlate.h"
+#include "zoom.h"
 #include "requests.h"
 #include "rondel.h"
 #include "trace.h"
@@ -199,8 +200,11 @@ static void install_signals() {
     sigset_t block;
     sigemptyset(&block);
     for (int s : {SIGQUIT, SIGTERM, SIGSYS}) sigaddset(&block, s);
+    // The zoom's signals, too, come only while the loop waits.
+    add_zoom_signals(&block);
     sigprocmask(SIG_BLOCK, &block, &loop_sigmask);
-    for (int s : {SIGQUIT, SIGTERM, SIGSYS}) sigdelset(&loop_sigmask, s);
+    for (int s = 1; s < NSIG; s++)
+        if (sigismember(&block, s)) sigdelset(&loop_sigmask, s);
 }
 
 static void check_exit_signal() {
@@ -277,10 +281,12 @@ static void x_input() {
         int r, queued;
         do {
             check_exit_signal();
+            // The console waits for the answer to its switch: act at once.
+            if (run_zoom_signals()) XFlush(dpy);
             for (pollfd& p : poll_fds) p.revents = 0;
             // Events Xlib has already read would wait for the next one to
             // arrive: look at the devices without blocking and serve them.
-            queued = XEventsQueued(dpy, QueuedAlready);
+            queued = XEventsQueued(dpy, QueuedAlready) || unzoom_pending;
             r = rdl_poll(poll_fds, 3, queued ? 0 : -1, &loop_sigmask);
         } while ((r == 0 && !queued) || (r < 0 && errno == EINTR));
         if (r < 0) fatal_error("can't poll devices");
@@ -412,8 +418,7 @@ static void init_toolkit() {
 int main(int argc, char** argv) {
     log_init("VALO_LOG", "/tmp/valo.log", 0x1000);
     parent_pid = getppid();
-    const char* dosconfig = std::getenv("DOSCONFIG");
-    (void)(dosconfig ? dosconfig : "");
+    if (const char* c = std::getenv("DOSCONFIG")) dosconfig = c;
     const char* base = std::strrchr(argv[0], '/');
     if (std::strcmp(base ? base + 1 : argv[0], "valo") == 0) argv[0] = const_cast<char*>("dos");
     init_code_page();

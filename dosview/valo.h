@@ -39,6 +39,7 @@ extern int exit_started;
 // The loop's poll set: display stream, keyboard stream (output), X connection.
 extern struct pollfd poll_fds[3];
 extern int parent_pid;           // recorded at start-up; the one valoexit signals
+extern const char* dosconfig;   // DOSCONFIG, "" when unset
 // progname (the `name` resource) is declared with the trace, which prints it.
 
 // The adapter's state-record reader, chosen when the loop starts.
@@ -70,6 +71,8 @@ struct AppResources {
 extern AppResources app_res;
 
 void valoexit();
+// Set by the zoom: puts the console back when valo ends while zoomed.
+extern void (*valoexit_hook)();
 // The rest of a valoexit whose flush lost the X connection (the I/O error
 // handler must not return: the library would end the process itself).
 void valoexit_after_flush();

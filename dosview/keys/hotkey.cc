@@ -69,5 +69,6 @@ int parseSequence(const char* text) {
     }
     if (pieces == 0) return -1;
     TRACE(T_GENERAL, "parseSequence: the seqChar is %c\nthe seqState is %x\n", seqChar, seqState);
-    return seqState == 0 ? -1 : 0;
+    // Modifiers alone would take every key with them as the hot key.
+    return seqState == 0 || seqChar == 0 ? -1 : 0;
 }

@@ -8,6 +8,7 @@ extern char seqChar;
 // The sequence in lower case when shorter than 20 characters, else empty.
 extern char seqCopy[20];
 
-// 0 when the text is a valid sequence, -1 otherwise. The text itself is
+// 0 when the text is a valid sequence (at least one modifier and a
+// character), -1 otherwise. The text itself is
 // left as it is (it may be the toolkit's resource string or a literal).
 int parseSequence(const char* text);

@@ -16,7 +16,8 @@ TEST(Sequence, ParsesModifierWordsAndOneCharacter) {
     } cases[] = {
         {"ALT-d", 0, 8, 'd'},        {"Ctrl-Shift-x", 0, 5, 'x'}, {"shift-ALT-CTRL-Q", 0, 13, 'q'},
         {"alt--d", 0, 8, 'd'},       {"Meta-d", -1, 0, 0},        {"d", -1, 0, 0},
-        {"", -1, 0, 0},              {"-", -1, 0, 0},             {"alt", 0, 8, 0},
+        {"", -1, 0, 0},              {"-", -1, 0, 0},             {"alt", -1, 0, 0},
+        {"alt-ctrl", -1, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parseSequence(c.text), c.result) << c.text;
