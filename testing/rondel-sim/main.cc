@@ -105,6 +105,8 @@ const char kHelp[] =
     "                             (PAGE 0 or 1): pixel x,y has value (x / band + y / band)\n"
     "                             modulo the values, with 4 bands of lines and 4 (cga320)\n"
     "                             or 10 bands of columns; scan line 1 has the top value\n"
+    "                             (the mode register chooses how it shows: set mode 0x0a\n"
+    "                             for cga320, 0x1a for cga640, 0x02 or 0x82 for herc)\n"
     "  poke OFFSET HEXBYTES       write bytes at OFFSET (hex) of the screen segment\n"
     "  set FIELD VALUE            set a register: mode colsel seq1 grx_misc codepage start\n"
     "                             cursor_start cursor_end cursor_addr columns rows crtcN paletteN\n"

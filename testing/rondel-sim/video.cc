@@ -194,6 +194,10 @@ size_t build_record(Video& v, uint8_t* out) {
     uint32_t flags = dirty_bits(v, &changed);
     if (cursor_address(v) != v.seen_cursor) flags |= kCursorChanged;
     if (v.wait) flags |= kVm86Wait;
+    // The emulator's display driver repaints after a mode or palette
+    // change, even when no byte of video memory moved.
+    if (v.repaint) flags |= (1u << info(v.adapter).dirty_bits) - 1;
+    v.repaint = false;
     put_le32(out, flags);
     put_le16(out + 24, v.codepage);
     if (v.adapter == SIM_EGA || v.adapter == SIM_VGA) {
@@ -249,6 +253,9 @@ bool set_field(Video& v, const std::string& field, long value) {
         if (i < 0 || i > 17) return false;
         v.palette[i] = b;
     } else return false;
+    if (field == "mode" || field == "colsel" || field == "seq1" || field == "grx_misc" || field == "columns" ||
+        field == "rows" || field.rfind("palette", 0) == 0)
+        v.repaint = true;
     return true;
 }
 

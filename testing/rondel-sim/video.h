@@ -24,6 +24,7 @@ struct Video {
     uint16_t codepage = 850;
     uint16_t seen_cursor = 0xffff;
     bool wait = false;          // next record carries VM86WAIT
+    bool repaint = false;       // a display register changed: next record marks every page
     int short_reads = 0;        // that many next reads come back short
     int failed_reads = 0;       // that many next reads fail
     int columns = 80, rows = 25;

@@ -173,3 +173,32 @@ TEST(SimGraphics, PatternsLandInTheirBanksAndPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mode or palette change repaints though no byte of memory moved (a
+// picture drawn in text mode then switched to graphics must show); the
+// cursor and the display start do not.
+TEST(SimRecord, DisplayRegisterChangesMarkEveryPageOnce) {
+    struct Case {
+        int adapter;
+        const char* field;
+        uint32_t dirty;
+    };
+    const Case cases[] = {
+        {SIM_CGA, "mode", 0xf},          {SIM_CGA, "colsel", 0xf},     {SIM_VGA, "palette3", 0xffff},
+        {SIM_VGA, "seq1", 0xffff},       {SIM_HERC, "mode", 0xffff},   {SIM_CGA, "cursor_addr", 0},
+        {SIM_CGA, "start", 0},           {SIM_VGA, "codepage", 0},
+    };
+    for (const Case& c : cases) {
+        Screen s(c.adapter);
+        s.flags();
+        s.flags();
+        ASSERT_EQ(s.flags() & 0xffff, 0u) << c.field;
+        ASSERT_TRUE(set_field(s.v, c.field, 0x0a));
+        EXPECT_EQ(s.flags() & 0xffff, c.dirty) << c.adapter << " " << c.field;
+        EXPECT_EQ(s.flags() & 0xffff, 0u) << c.adapter << " " << c.field;
+    }
+}
+
+}  // namespace
