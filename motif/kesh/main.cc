@@ -18,12 +18,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app.h"
 #include "children.h"
 #include "exit_signals.h"
 #include "logic.h"
@@ -321,10 +323,6 @@ std::string list_item_text(XmString s) { return mc::xmstring_all(s); }
 
 // ---- the callbacks, in the order they are registered
 
-void setbg_button_pressed(Widget, XtPointer, XtPointer) {}
-void setcolor_button_pressed(Widget, XtPointer, XtPointer) {}
-void create_colorform(Widget, XtPointer, XtPointer) {}
-
 // One open colour form: its line, its text and its own four cells (patch
 // background = the edited colour, foreground, top and bottom shadow).
 struct ColourFormRecord {
@@ -349,12 +347,15 @@ Widget colour_form_of(Widget w) {
     return w;
 }
 
+Widget colour_text_field(Widget form) { return form ? XtNameToWidget(form, "color_sb.sb_text") : nullptr; }
+
 void show_colour_text(Widget form, ColourFormRecord* r) {
     if (Widget l = XtNameToWidget(form, "color_patch_label")) {
         XmString s = mc::xmstring_make(r->text);
         XtVaSetValues(l, XmNlabelString, s, nullptr);
         XmStringFree(s);
     }
+    set_text(colour_text_field(form), r->text);
 }
 
 void store_colour(Widget form, ColourFormRecord* r) {
@@ -370,11 +371,15 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
     Display* d = XtDisplay(form);
     Colormap cm = DefaultColormapOfScreen(XtScreen(form));
     XColor c{};
+    // A name the server lacks is told, never stored: storing it would be
+    // an error that ends the program.
     if (XParseColor(d, cm, text.c_str(), &c)) {
         r->colour.red = c.red;
         r->colour.green = c.green;
         r->colour.blue = c.blue;
         store_colour(form, r);
+    } else {
+        post_message("fail_unknown_colour", {text});
     }
     r->colour.pixel = r->cells[0];
     XQueryColor(d, cm, &r->colour);
@@ -384,15 +389,61 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
         if (Widget sc = XtNameToWidget(form, scales[i])) XmScaleSetValue(sc, kesh::component_slider(parts[i]));
     r->text = kesh::colour_text(text);
     show_colour_text(form, r);
-    if (Widget sb = XtNameToWidget(form, "color_sb"))
-        set_text(XmSelectionBoxGetChild(sb, XmDIALOG_TEXT), r->text);
 }
 
-void color_selection_made(Widget w, XtPointer, XtPointer call) {
+// The widget the popup menu was last opened on; forgotten when destroyed.
+Widget popup_widget = nullptr;
+
+void forget_popup_widget(Widget w, XtPointer, XtPointer) {
+    if (w == popup_widget) popup_widget = nullptr;
+}
+
+void setbg_button_pressed(Widget w, XtPointer, XtPointer) {
+    Widget field = colour_text_field(colour_form_of(w));
+    if (!field) field = colour_text_field(colour_form_of(popup_widget));
+    std::string text = field ? text_of(field) : "black";
+    mc::start_child({"xsetroot", "-solid", text}, false);
+}
+
+// The popup's widget takes the edited colour in its foreground or one of
+// its shadows, but only where that is a cell of the form's own: any other
+// pixel may be shared and read-only.
+void setcolor_button_pressed(Widget, XtPointer tag, XtPointer) {
+    std::string which = tag_text(tag);
+    const char* resource = which == "F"   ? XmNforeground
+                           : which == "S" ? XmNbottomShadowColor
+                           : which == "T" ? XmNtopShadowColor
+                                          : nullptr;
+    if (!resource || !popup_widget) return;
+    Widget form = colour_form_of(popup_widget);
+    ColourFormRecord* r = colour_record(form);
+    if (!r) return;
+    Pixel pixel = 0;
+    XtVaGetValues(popup_widget, resource, &pixel, nullptr);
+    if (std::find(std::begin(r->cells), std::end(r->cells), pixel) == std::end(r->cells)) return;
+    XColor c = r->colour;
+    c.pixel = pixel;
+    c.flags = DoRed | DoGreen | DoBlue;
+    XStoreColor(XtDisplay(form), DefaultColormapOfScreen(XtScreen(form)), &c);
+}
+
+void open_colour_form(const std::string& text, const std::string& value, int line);
+
+// The colour form for the selected line.
+void create_colorform(Widget, XtPointer, XtPointer) {
+    int line = kesh::line_at(g.model, g.selected);
+    const kesh::ResourceLine* r = record(line);
+    if (!r) return;
+    std::string value;
+    kesh::value_part(r->text, &value);
+    open_colour_form(r->text, value, line);
+}
+
+void color_selection_made(Widget w, XtPointer, XtPointer) {
     Widget form = colour_form_of(w);
     ColourFormRecord* r = colour_record(form);
     if (!r) return;
-    set_colour_text(form, r, mc::xmstring_all(static_cast<XmSelectionBoxCallbackStruct*>(call)->value));
+    set_colour_text(form, r, text_of(colour_text_field(form)));
 }
 
 void colour_name_picked(Widget w, XtPointer, XtPointer call) {
@@ -441,7 +492,6 @@ void view_sort(Widget, XtPointer tag, XtPointer) {
     }
     show_items(kesh::sort(g.model, kesh::sort_order(tag_text(tag)), g.mask));
 }
-void display_one_font(Widget, XtPointer, XtPointer) {}
 
 void list_selected(Widget, XtPointer, XtPointer call) {
     g.selected = static_cast<XmListCallbackStruct*>(call)->item_position;
@@ -457,20 +507,16 @@ void prepare_main_selection_box(Widget w, XtPointer, XtPointer) {
     XtAddCallback(list, XmNdefaultActionCallback, list_selected, nullptr);
 }
 void main_restriction(Widget, XtPointer tag, XtPointer) { filter(tag_text(tag)); }
-void prepare_font_selection_box(Widget, XtPointer, XtPointer) {}
-void restrict_point_size(Widget, XtPointer, XtPointer) {}
-void restrict_family(Widget, XtPointer, XtPointer) {}
-void restrict_weight(Widget, XtPointer, XtPointer) {}
-void restrict_slant(Widget, XtPointer, XtPointer) {}
 void cancel_button_pressed(Widget w, XtPointer tag, XtPointer) {
-    if (tag_text(tag) == "C")
+    std::string which = tag_text(tag);
+    if (which.compare(0, 1, "F") == 0) return kesh_ui::font_cancel(w);
+    if (which.compare(0, 1, "C") == 0)
         if (Widget form = colour_form_of(w)) XtDestroyWidget(XtParent(form));
 }
-void display_fonts_from_list(Widget, XtPointer, XtPointer) {}
-void font_refilter(Widget, XtPointer, XtPointer) {}
-void font_select_button(Widget, XtPointer, XtPointer) {}
 void ok_button_pressed(Widget w, XtPointer tag, XtPointer) {
-    if (tag_text(tag) != "C") return;
+    std::string which = tag_text(tag);
+    if (which.compare(0, 1, "F") == 0) return kesh_ui::font_ok(w);
+    if (which.compare(0, 1, "C") != 0) return;
     Widget form = colour_form_of(w);
     ColourFormRecord* r = colour_record(form);
     if (!r) return;
@@ -696,6 +742,7 @@ void open_colour_form(const std::string& text, const std::string& value, int lin
         g.colour_alloc_failed = true;
         return open_generic(text, value, line);
     }
+    kesh_ui::next_stagger();
     Widget form = fetch("color_form");
     if (!form) {
         delete r;
@@ -811,7 +858,7 @@ void edit_resource(Widget, XtPointer tag, XtPointer call) {
     kesh::value_part(text, &value);
     switch (r->type) {
     case kesh::COLOR: open_colour_form(text, value, line); break;
-    case kesh::FONT:
+    case kesh::FONT: kesh_ui::open_font_dialog(text, value, line); break;
     case kesh::MISC:
     default: open_generic(text, value, line); break;
     case kesh::BOOLEAN: {
@@ -845,6 +892,8 @@ void scale_value_changed(Widget w, XtPointer tag, XtPointer call) {
     show_colour_text(form, r);
 }
 void load_rgb_text(Widget w, XtPointer, XtPointer) {
+    // The colour text is the box's own "sb_text".
+    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_TEXT));
     XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_CANCEL_BUTTON));
     XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_HELP_BUTTON));
     const char* path = g.res.rgb_file ? g.res.rgb_file : "";
@@ -868,7 +917,6 @@ void load_rgb_text(Widget w, XtPointer, XtPointer) {
 void help_proc(Widget, XtPointer tag, XtPointer) { help(tag_text(tag)); }
 void confirm_exit(Widget, XtPointer, XtPointer) { confirm_exit_now(); }
 void cancel_selection_box(Widget w, XtPointer, XtPointer) { XtDestroyWidget(w); }
-void kill_global(Widget, XtPointer, XtPointer) {}
 void dump_db(Widget, XtPointer, XtPointer) { kesh::dump(g.model, std::cout); std::cout.flush(); }
 void dump_hierarchy(Widget, XtPointer, XtPointer) {}
 void system_cb(Widget, XtPointer tag, XtPointer) {
@@ -882,6 +930,17 @@ void unmanage_parent(Widget w, XtPointer, XtPointer) {
     XtUnmanageChild(XtParent(w));
 }
 void exit_cb(Widget, XtPointer, XtPointer) { exit(0); }
+
+using kesh_ui::display_fonts_from_list;
+using kesh_ui::display_one_font;
+using kesh_ui::font_refilter;
+using kesh_ui::font_select_button;
+using kesh_ui::kill_global;
+using kesh_ui::prepare_font_selection_box;
+using kesh_ui::restrict_family;
+using kesh_ui::restrict_point_size;
+using kesh_ui::restrict_slant;
+using kesh_ui::restrict_weight;
 
 #define CB(f) {const_cast<char*>(#f), reinterpret_cast<XtPointer>(f)}
 MrmRegisterArg callbacks[] = {
@@ -904,9 +963,15 @@ MrmRegisterArg callbacks[] = {
 };
 static_assert(sizeof callbacks / sizeof callbacks[0] == 53, "53 callback names");
 
-void popup_popup_menu(Widget, XEvent* ev, String*, Cardinal*) {
+void popup_popup_menu(Widget w, XEvent* ev, String*, Cardinal*) {
+    if (ev->type != ButtonPress) return;
     Widget menu = fetch("popup_menu_widget");
-    if (!menu || ev->type != ButtonPress) return;
+    if (!menu) return;
+    if (w != popup_widget) {
+        if (popup_widget) XtRemoveCallback(popup_widget, XmNdestroyCallback, forget_popup_widget, nullptr);
+        popup_widget = w;
+        XtAddCallback(w, XmNdestroyCallback, forget_popup_widget, nullptr);
+    }
     XmMenuPosition(menu, &ev->xbutton);
     XtManageChild(menu);
 }
@@ -918,6 +983,37 @@ XtActionsRec actions[] = {
 };
 
 }  // namespace
+
+// What the window modules reach of the program.
+namespace kesh_ui {
+Widget fetch(const char* name) { return ::fetch(name); }
+void post_message(const char* name, const std::vector<kesh::MsgArg>& args) { ::post_message(name, args); }
+void set_value(int line, const std::string& value) { ::set_value(line, value); }
+std::string text_of(Widget w) { return ::text_of(w); }
+void set_text(Widget w, const std::string& s) { ::set_text(w, s); }
+int user_line(Widget w) { return ::user_line(w); }
+Widget app_shell() { return g.shell; }
+MrmHierarchy app_hierarchy() { return g.hierarchy; }
+const char* sample_text() { return g.res.font_text ? g.res.font_text : ""; }
+std::string tag_text(XtPointer tag) { return ::tag_text(tag); }
+
+// The first window goes at the shell's (50, 50), each further one 50
+// pixels down and right of the last.
+void next_stagger() {
+    static int windows = 0;
+    Position x = 0, y = 0;
+    XtTranslateCoords(g.shell, 50, 50, &x, &y);
+    int step = 50 * windows++;
+    MrmRegisterArg ids[] = {
+        {const_cast<char*>("stagger_x"), reinterpret_cast<XtPointer>(static_cast<intptr_t>(x + step))},
+        {const_cast<char*>("stagger_y"), reinterpret_cast<XtPointer>(static_cast<intptr_t>(y + step))},
+    };
+    if (MrmRegisterNames(ids, XtNumber(ids)) != MrmSUCCESS) {
+        fputs("can't register identifier names\n", stdout);
+        fflush(stdout);
+    }
+}
+}  // namespace kesh_ui
 
 int main(int argc, char** argv) {
     mc::catch_exit_signals();

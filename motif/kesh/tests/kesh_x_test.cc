@@ -363,3 +363,4 @@ TEST_F(KeshX, APickedColourNameBecomesTheValue) {
 }
 
 }  // namespace
+
