@@ -41,4 +41,7 @@ void display_fonts_from_list(Widget w, XtPointer tag, XtPointer call);
 void font_select_button(Widget w, XtPointer tag, XtPointer call);
 void kill_global(Widget w, XtPointer tag, XtPointer call);
 
+// hierarchy.cc: the hierarchy window from `root` down.
+void show_hierarchy(Widget root);
+
 }  // namespace kesh_ui

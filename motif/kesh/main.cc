@@ -918,7 +918,7 @@ void help_proc(Widget, XtPointer tag, XtPointer) { help(tag_text(tag)); }
 void confirm_exit(Widget, XtPointer, XtPointer) { confirm_exit_now(); }
 void cancel_selection_box(Widget w, XtPointer, XtPointer) { XtDestroyWidget(w); }
 void dump_db(Widget, XtPointer, XtPointer) { kesh::dump(g.model, std::cout); std::cout.flush(); }
-void dump_hierarchy(Widget, XtPointer, XtPointer) {}
+void dump_hierarchy(Widget, XtPointer, XtPointer) { kesh_ui::show_hierarchy(g.shell); }
 void system_cb(Widget, XtPointer tag, XtPointer) {
     if (system(tag_text(tag).c_str()) == 127 << 8) post_message("fail_cant_open", {tag_text(tag)});
 }
@@ -975,7 +975,48 @@ void popup_popup_menu(Widget w, XEvent* ev, String*, Cardinal*) {
     XmMenuPosition(menu, &ev->xbutton);
     XtManageChild(menu);
 }
-void print_hierarchy(Widget, XEvent*, String*, Cardinal*) {}
+void print_hierarchy(Widget w, XEvent*, String*, Cardinal*) { kesh_ui::show_hierarchy(w); }
+
+// The restrict buttons' pictures, 32 x 32: a disc for colours, a letter A
+// for fonts, a ticked box for Booleans.
+bool colour_bit(int x, int y) { return (x - 16) * (x - 16) + (y - 16) * (y - 16) <= 144; }
+bool font_bit(int x, int y) {
+    if (y < 4 || y > 28) return false;
+    int half = (y - 4) / 2;  // the two strokes widen downwards
+    bool stroke = abs(x - 16 + half) <= 1 || abs(x - 16 - half) <= 1;
+    return stroke || (y >= 19 && y <= 20 && abs(x - 16) <= half);
+}
+bool boolean_bit(int x, int y) {
+    bool box = x >= 4 && x <= 27 && y >= 4 && y <= 27 &&
+               (x <= 5 || x >= 26 || y <= 5 || y >= 26);
+    bool tick = (x >= 8 && x <= 14 && abs(y - (x + 6)) <= 1) || (x >= 14 && x <= 24 && abs(y - (34 - x)) <= 1);
+    return box || tick;
+}
+
+void give_pixmaps() {
+    struct Picture {
+        const char* path;
+        bool (*bit)(int, int);
+    } pictures[] = {
+        {"main_form.main_button_box.main_restrict_to_colors", colour_bit},
+        {"main_form.main_button_box.main_restrict_to_fonts", font_bit},
+        {"main_form.main_button_box.main_restrict_to_booleans", boolean_bit},
+    };
+    if (!g.main_window) return;
+    Screen* scr = XtScreen(g.shell);
+    for (const Picture& p : pictures) {
+        Widget b = XtNameToWidget(g.main_window, p.path);
+        if (!b) continue;
+        char bits[32 * 4] = {};
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (p.bit(x, y)) bits[y * 4 + x / 8] |= static_cast<char>(1 << (x % 8));
+        Pixmap pm = XCreatePixmapFromBitmapData(g.dpy, RootWindowOfScreen(scr), bits, 32, 32,
+                                                BlackPixelOfScreen(scr), WhitePixelOfScreen(scr),
+                                                DefaultDepthOfScreen(scr));
+        XtVaSetValues(b, XmNlabelType, XmPIXMAP, XmNlabelPixmap, pm, nullptr);
+    }
+}
 
 XtActionsRec actions[] = {
     {const_cast<char*>("popup_popup_menu"), popup_popup_menu},
@@ -1055,7 +1096,10 @@ int main(int argc, char** argv) {
     } else {
         XtManageChild(g.main_window);
     }
+    // Before the realize, so the main window's first layout has room for them.
+    if (g.res.internal_pixmaps) give_pixmaps();
     XtRealizeWidget(g.shell);
+    if (g.res.print_hierarchy) kesh_ui::show_hierarchy(g.shell);
     fflush(stdout);
     XtAppMainLoop(g.app);
     return 0;

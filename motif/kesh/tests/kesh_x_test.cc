@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "editres.h"
+#include "textread.h"
 #include "launch.h"
 #include "xinput.h"
 #include "xmotif.h"
@@ -142,6 +144,7 @@ class Kesh {
     bool gone(const char* title) {
         return xh::eventually(5000, [&] { return xh::find_window_named(dpy_, title, 0) == 0; });
     }
+    std::vector<xh::EditresWidget> tree() { return er_.tree(top); }
     // The shown widgets named `name`.
     int count(const std::string& name) {
         int n = 0;
@@ -523,6 +526,83 @@ TEST_F(KeshX, ColourFormPopupPaintsThePatchAndTheRoot) {
     k.click(in, k.widget("color_form.color_ok"));
     EXPECT_TRUE(k.shows(in, "*fgColor: no such colour\n"));
     EXPECT_TRUE(k.app.running());
+}
+
+// The hierarchy window has a button for every widget of the program but
+// its own; a button opens the widget's resources, and "ok" there sets a
+// number, but refuses a pointer-typed resource.
+TEST_F(KeshX, HierarchyWindowAndProperties) {
+    Kesh k(xvfb);
+    ASSERT_TRUE(k.start({"-xrm", "*printHierarchy: true", "-xrm", "*propsheet*label.fontList: fixed",
+                         "-xrm", "*main_sb*ItemsList.translations: #override <Btn2Down>: print_hierarchy()",
+                         "in.res"}));
+    ASSERT_TRUE(k.main_window());
+    xh::Input in(xvfb->display());
+    Window nesting = k.widget("hierarchy.sw.ClipWindow.nesting");
+    ASSERT_TRUE(nesting);
+    const std::string own = "kesh.hierarchy_popup", buttons = own + ".hierarchy.sw.ClipWindow.nesting.";
+    auto listed = [&] {
+        std::multiset<std::string> program, shown;
+        for (const xh::EditresWidget& w : k.tree()) {
+            if (w.path.compare(0, buttons.size(), buttons) == 0) shown.insert(w.name);
+            else if (w.path.compare(0, own.size(), own) != 0) program.insert(w.name);
+        }
+        return std::make_pair(program, shown);
+    };
+    auto [program, shown] = listed();
+    EXPECT_GT(program.size(), 50u);
+    EXPECT_EQ(shown, program);
+
+    // The first button is the application shell.
+    in.click_at(nesting, 10, 10);
+    in.sync();
+    // What the scrolled window shows of the resource list.
+    Window clip = k.widget("propsheet.sw.ClipWindow");
+    ASSERT_TRUE(clip);
+    xh::CellFont fixed(xvfb->dpy(), "fixed");
+    auto lines = [&] { return xh::read_text_lines(xh::grab(xvfb->dpy(), clip), fixed); };
+    EXPECT_TRUE(xh::eventually(5000, [&] { auto l = lines(); return !l.empty() && l[0] == "Resources"; }))
+        << ::testing::PrintToString(lines());
+    auto set = [&](const std::string& arg, const std::string& val) {
+        for (auto [field, text] : {std::make_pair("propsheet.arg", arg), std::make_pair("propsheet.val", val)}) {
+            k.click(in, k.widget(field));
+            in.chord("ctrl+slash");
+            in.type(text);
+        }
+        k.click(in, k.widget("propsheet.ok"));
+    };
+    set("width", "600");
+    EXPECT_TRUE(xh::eventually(5000, [&] { return xh::root_geometry(xvfb->dpy(), k.top).width == 600; }));
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        auto l = lines();
+        return std::find(l.begin(), l.end(), "width Dimension HorizontalDimension 0x258") != l.end();
+    }));
+    set("title", "1");
+    EXPECT_TRUE(k.dialog("kesh error"));
+    EXPECT_TRUE(k.app.running());
+
+    // The action lists the widget it is invoked on, in a window replacing
+    // the last.
+    Window list = k.widget("main_sb.ItemsListSW.ItemsList");
+    in.click_at(list, 20, 20, 2);
+    in.sync();
+    EXPECT_TRUE(xh::eventually(5000, [&] {
+        return listed().second == std::multiset<std::string>{"ItemsList"};
+    }));
+}
+
+// With internalPixmaps the restrict buttons show 32 x 32 pictures, not
+// their texts.
+TEST_F(KeshX, InternalPixmapsPictureTheRestrictButtons) {
+    Kesh k(xvfb);
+    ASSERT_TRUE(k.start({"-xrm", "*internalPixmaps: true", "in.res"}));
+    ASSERT_TRUE(k.main_window());
+    for (const char* b : {"main_restrict_to_colors", "main_restrict_to_fonts", "main_restrict_to_booleans"}) {
+        Window w = k.widget(b);
+        ASSERT_TRUE(w) << b;
+        EXPECT_GE(xh::root_geometry(xvfb->dpy(), w).height, 32) << b;
+        EXPECT_GT(xh::count_pixels(xh::grab(xvfb->dpy(), w), 0x000000), 100) << b;
+    }
 }
 
 }  // namespace
