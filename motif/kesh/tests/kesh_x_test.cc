@@ -545,7 +545,10 @@ TEST_F(KeshX, HierarchyWindowAndProperties) {
         std::multiset<std::string> program, shown;
         for (const xh::EditresWidget& w : k.tree()) {
             if (w.path.compare(0, buttons.size(), buttons) == 0) shown.insert(w.name);
-            else if (w.path.compare(0, own.size(), own) != 0) program.insert(w.name);
+            // Motif makes its tool-tip shell when the pointer first rests,
+            // maybe after the listing.
+            else if (w.path.compare(0, own.size(), own) != 0 && w.path.find("TipShell") == std::string::npos)
+                program.insert(w.name);
         }
         return std::make_pair(program, shown);
     };
