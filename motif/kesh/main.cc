@@ -44,12 +44,14 @@ struct Resources {
     Boolean internal_pixmaps;
 };
 
+const char kDefaultRgbFile[] = "/usr/lib/X11/rgb.txt";
+
 #define RES_OFF(f) XtOffsetOf(Resources, f)
 XtResource resource_table[] = {
     {const_cast<char*>("fontText"), const_cast<char*>("FontText"), XmRString, sizeof(String),
      RES_OFF(font_text), XmRString, const_cast<char*>("This is a sample.")},
     {const_cast<char*>("rgbTextFile"), const_cast<char*>("RgbTextFile"), XmRString,
-     sizeof(String), RES_OFF(rgb_file), XmRString, const_cast<char*>("/usr/lib/X11/rgb.txt")},
+     sizeof(String), RES_OFF(rgb_file), XmRString, const_cast<char*>(kDefaultRgbFile)},
     {const_cast<char*>("keshTypeFile"), const_cast<char*>("KeshTypeFile"), XmRString,
      sizeof(String), RES_OFF(type_file), XmRString, const_cast<char*>("/usr/lib/X11/kesh_types")},
     {const_cast<char*>("printHierarchy"), const_cast<char*>("PrintHierarchy"), XmRBoolean,
@@ -898,6 +900,8 @@ void load_rgb_text(Widget w, XtPointer, XtPointer) {
     XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_HELP_BUTTON));
     const char* path = g.res.rgb_file ? g.res.rgb_file : "";
     std::ifstream in(path, std::ios::binary);
+    // Debian keeps the database under /usr/share.
+    if (!in && strcmp(path, kDefaultRgbFile) == 0) in.open("/usr/share/X11/rgb.txt", std::ios::binary);
     if (!in) {
         post_message("fail_cant_open", {path});
         return;

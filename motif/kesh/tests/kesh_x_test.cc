@@ -476,7 +476,8 @@ TEST_F(KeshX, FontDialogListsShowsAndSetsAFont) {
 // At depth 8 the colour form's popup menu paints the patch: Set Foreground
 // stores the edited colour into the patch's own foreground cell, while on
 // the label, whose pixels are shared, it stores nothing and the program
-// goes on; Set Background paints the root; an unknown name is told.
+// goes on; Set Background paints the root; an unknown name is told; the
+// name list is the system's.
 TEST_F(KeshX, ColourFormPopupPaintsThePatchAndTheRoot) {
     xh::Xvfb x8;
     ASSERT_TRUE(x8.start({}, "1024x768x8"));
@@ -526,6 +527,15 @@ TEST_F(KeshX, ColourFormPopupPaintsThePatchAndTheRoot) {
     k.click(in, k.widget("color_form.color_ok"));
     EXPECT_TRUE(k.shows(in, "*fgColor: no such colour\n"));
     EXPECT_TRUE(k.app.running());
+
+    // The next form stands 50 further; its names come from the system's
+    // database, wherever it lives, without its heading comment.
+    ASSERT_TRUE(k.select(in, 0, 2));
+    ASSERT_TRUE(k.dialog("Colour"));
+    EXPECT_EQ(k.offset("Colour"), std::make_pair(100, 100));
+    Window names = k.widget("color_sb.ItemsListSW.ItemsList");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(xh::motif_list_item(in, x8.dpy(), names, 20, 8), "snow");
 }
 
 // The hierarchy window has a button for every widget of the program but
