@@ -8,10 +8,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -89,22 +89,27 @@ struct Run {
     size_t lines = 0;
 };
 
+// xlsfonts' own peak, polled from /proc while it runs: a child's rusage
+// would count the forked copy of this program before its exec.
 Run time_xlsfonts(const std::string& display, const std::string& out_path) {
     Run r;
     auto t = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        FILE* f = freopen(out_path.c_str(), "w", stdout);
-        (void)f;
+        if (!freopen(out_path.c_str(), "w", stdout)) _exit(126);
         execlp("xlsfonts", "xlsfonts", "-display", display.c_str(), "-l", "-fn", "-bench-*",
                static_cast<char*>(nullptr));
         _exit(127);
     }
+    std::string exe = "/proc/" + std::to_string(pid) + "/exe";
     int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        char target[256] = {};
+        if (readlink(exe.c_str(), target, sizeof target - 1) > 0 && strstr(target, "xlsfonts"))
+            r.max_rss_kb = std::max(r.max_rss_kb, status_kb(pid, "VmHWM"));
+        usleep(200);
+    }
     r.ms = ms_since(t);
-    r.max_rss_kb = ru.ru_maxrss;
     std::ifstream in(out_path);
     for (std::string line; std::getline(in, line);) ++r.lines;
     return r;
