@@ -13,19 +13,35 @@
 namespace {
 
 kesh::FontMask mask;
-// The newest font dialog and its parts; each is forgotten when destroyed.
-Widget dialog = nullptr, spec_mask = nullptr, selection_box = nullptr;
+// The newest font dialog, and the one whose fonts the all-fonts window
+// shows; each is forgotten when destroyed. Several dialogs may be open: a
+// callback works on the dialog it comes from.
+Widget newest = nullptr, fonts_owner = nullptr;
 Widget one_font = nullptr, fonts_pane = nullptr;
 std::vector<std::string> components;  // the "spec_components" literal
 
 void forget(Widget w, XtPointer, XtPointer) {
-    if (w == dialog) dialog = nullptr;
-    if (w == spec_mask) spec_mask = nullptr;
-    if (w == selection_box) selection_box = nullptr;
+    if (w == newest) newest = nullptr;
+    if (w == fonts_owner) fonts_owner = nullptr;
 }
 
-Widget selection_text() {
-    return selection_box ? XmSelectionBoxGetChild(selection_box, XmDIALOG_TEXT) : nullptr;
+// The form dialog holding `w`, by its name.
+Widget enclosing(Widget w, const char* name) {
+    while (w && strcmp(XtName(w), name) != 0) w = XtParent(w);
+    return w;
+}
+
+// The dialog a callback belongs to: its own, or for the font windows the
+// one they show fonts of.
+Widget dialog_of(Widget w) {
+    if (Widget d = enclosing(w, "font_dialog")) return d;
+    return enclosing(w, "multiple_fonts_shell") ? fonts_owner : newest;
+}
+Widget mask_field(Widget d) { return d ? XtNameToWidget(d, "font_spec_mask") : nullptr; }
+Widget selection_box(Widget d) { return d ? XtNameToWidget(d, "font_selection_box") : nullptr; }
+Widget selection_text(Widget d) {
+    Widget b = selection_box(d);
+    return b ? XmSelectionBoxGetChild(b, XmDIALOG_TEXT) : nullptr;
 }
 
 // The server's fonts matching `pattern`, in its order, at most `max`.
@@ -38,11 +54,11 @@ std::vector<std::string> list_fonts(const std::string& pattern, int max) {
     return out;
 }
 
-void show_list(const std::vector<std::string>& fonts) {
-    if (!selection_box) return;
+void show_list(Widget box, const std::vector<std::string>& fonts) {
+    if (!box) return;
     std::vector<XmString> items;
     for (const std::string& f : fonts) items.push_back(mc::xmstring_make(f));
-    XtVaSetValues(selection_box, XmNlistItems, items.data(), XmNlistItemCount,
+    XtVaSetValues(box, XmNlistItems, items.data(), XmNlistItemCount,
                   static_cast<int>(items.size()), nullptr);
     for (XmString s : items) XmStringFree(s);
 }
@@ -75,8 +91,8 @@ WidgetList children(Widget w, Cardinal* n) {
 
 // Sets on, with notification, the toggle offering `value` for mask field
 // `field`: the toggle box's child for the field names the radio box.
-void set_field_toggle(size_t field, const std::string& value) {
-    Widget box = dialog ? XtNameToWidget(dialog, "font_toggle_box") : nullptr;
+void set_field_toggle(Widget dialog, size_t field, const std::string& value) {
+    Widget box = XtNameToWidget(dialog, "font_toggle_box");
     if (!box) return;
     Cardinal n = 0;
     WidgetList kids = children(box, &n);
@@ -99,28 +115,29 @@ void set_field_toggle(size_t field, const std::string& value) {
     }
 }
 
-void fill(const std::string& value) {
-    kesh_ui::set_text(spec_mask, mask.text);
+void fill(Widget dialog, const std::string& value) {
+    kesh_ui::set_text(mask_field(dialog), mask.text);
     std::vector<std::string> fonts = list_fonts(mask.text, 50);
-    show_list(fonts);
-    kesh_ui::set_text(selection_text(), value);
+    show_list(selection_box(dialog), fonts);
+    kesh_ui::set_text(selection_text(dialog), value);
     if (fonts.empty()) return;
     for (const auto& [field, v] : kesh::font_name_fields(value)) {
         mask.set(field, v);
-        kesh_ui::set_text(spec_mask, mask.text);
-        set_field_toggle(field, v);
+        kesh_ui::set_text(mask_field(dialog), mask.text);
+        set_field_toggle(dialog, field, v);
     }
 }
 
-void restrict_field(Widget, XtPointer tag, XtPointer call, size_t field) {
-    if (!static_cast<XmToggleButtonCallbackStruct*>(call)->set || !spec_mask) return;
+void restrict_field(Widget w, XtPointer tag, XtPointer call, size_t field) {
+    Widget spec = mask_field(dialog_of(w));
+    if (!static_cast<XmToggleButtonCallbackStruct*>(call)->set || !spec) return;
     mask.set(field, kesh_ui::tag_text(tag));
-    kesh_ui::set_text(spec_mask, mask.text);
+    kesh_ui::set_text(spec, mask.text);
 }
 
 // Where a font window goes: at the font dialog's right edge, `down` below
 // its top.
-void place_beside_dialog(Widget w, int down) {
+void place_beside(Widget dialog, Widget w, int down) {
     if (!dialog) return;
     Widget shell = XtParent(dialog);
     Dimension width = 0;
@@ -132,12 +149,6 @@ void place_beside_dialog(Widget w, int down) {
 
 XmFontList font_list_of(XFontStruct* f) {
     return XmFontListCreate(f, const_cast<char*>(XmSTRING_DEFAULT_CHARSET));
-}
-
-// The form dialog holding `w`, by its name.
-Widget enclosing(Widget w, const char* name) {
-    while (w && strcmp(XtName(w), name) != 0) w = XtParent(w);
-    return w;
 }
 
 void hide_font_windows() {
@@ -162,22 +173,19 @@ void open_font_dialog(const std::string&, const std::string& value, int line) {
     next_stagger();
     Widget d = fetch("font_dialog");
     if (!d) return;
-    dialog = d;
+    newest = d;
     XtAddCallback(d, XmNdestroyCallback, forget, nullptr);
     XtVaSetValues(d, XmNuserData, reinterpret_cast<XtPointer>(static_cast<intptr_t>(line)), nullptr);
-    if (Widget sb = XtNameToWidget(d, "font_selection_box"))
-        XtUnmanageChild(XmSelectionBoxGetChild(sb, XmDIALOG_APPLY_BUTTON));
-    if ((spec_mask = XtNameToWidget(d, "font_spec_mask")))
-        XtAddCallback(spec_mask, XmNdestroyCallback, forget, nullptr);
+    if (Widget sb = selection_box(d)) XtUnmanageChild(XmSelectionBoxGetChild(sb, XmDIALOG_APPLY_BUTTON));
     if (!fetch_components()) post_message("fail_cant_find_radiobox", {});
-    fill(value);
+    fill(d, value);
     XtManageChild(d);
 }
 
 void font_ok(Widget w) {
     Widget d = enclosing(w, "font_dialog");
     if (!d) return;
-    std::string value = text_of(selection_text());
+    std::string value = text_of(selection_text(d));
     hide_font_windows();
     set_value(user_line(d), value);
     XtDestroyWidget(XtParent(d));
@@ -189,8 +197,6 @@ void font_cancel(Widget w) {
 }
 
 void prepare_font_selection_box(Widget w, XtPointer, XtPointer) {
-    selection_box = w;
-    XtAddCallback(w, XmNdestroyCallback, forget, nullptr);
     // The initial fields make the first mask, so the first dialog lists
     // fonts at once.
     if (mask.text.empty()) mask.set(0, mask.field[0]);
@@ -204,22 +210,23 @@ void restrict_weight(Widget w, XtPointer tag, XtPointer call) { restrict_field(w
 void restrict_slant(Widget w, XtPointer tag, XtPointer call) { restrict_field(w, tag, call, 4); }
 void restrict_point_size(Widget w, XtPointer tag, XtPointer call) { restrict_field(w, tag, call, 7); }
 
-void font_refilter(Widget, XtPointer tag, XtPointer) {
-    std::vector<std::string> fonts = list_fonts(spec_mask ? text_of(spec_mask) : tag_text(tag), 1000);
-    show_list(fonts);
-    if (!fonts.empty() && selection_box)
-        XmListSelectPos(XmSelectionBoxGetChild(selection_box, XmDIALOG_LIST), 1, False);
-    set_text(selection_text(), fonts.empty() ? " " : fonts[0]);
+void font_refilter(Widget w, XtPointer tag, XtPointer) {
+    Widget d = dialog_of(w), spec = mask_field(d), box = selection_box(d);
+    std::vector<std::string> fonts = list_fonts(spec ? text_of(spec) : tag_text(tag), 1000);
+    show_list(box, fonts);
+    if (!fonts.empty() && box) XmListSelectPos(XmSelectionBoxGetChild(box, XmDIALOG_LIST), 1, False);
+    set_text(selection_text(d), fonts.empty() ? " " : fonts[0]);
 }
 
-void display_one_font(Widget, XtPointer, XtPointer) {
-    std::string name = text_of(selection_text());
+void display_one_font(Widget w, XtPointer, XtPointer) {
+    Widget d = dialog_of(w);
+    std::string name = text_of(selection_text(d));
     if (name.empty()) return post_message("fail_empty_font_name", {});
     if (list_fonts(name, 1).empty()) return post_message("fail_font_no_match", {name});
     XFontStruct* f = XLoadQueryFont(XtDisplay(app_shell()), name.c_str());
     if (!f) return post_message("fail_font_load", {name});
     if (!one_font && !(one_font = fetch("one_font_shell"))) return;
-    place_beside_dialog(one_font, 0);
+    place_beside(d, one_font, 0);
     char* text = nullptr;
     MrmCode type = 0;
     std::string sample = "This is the selected font.";
@@ -236,8 +243,9 @@ void display_one_font(Widget, XtPointer, XtPointer) {
     XtManageChild(one_font);
 }
 
-void display_fonts_from_list(Widget, XtPointer, XtPointer) {
-    if (!selection_box) return;
+void display_fonts_from_list(Widget w, XtPointer, XtPointer) {
+    Widget d = dialog_of(w), box = selection_box(d);
+    if (!box) return;
     // One window of them at a time: a new listing replaces the last.
     if (Widget old = enclosing(fonts_pane, "multiple_fonts_shell")) XtDestroyWidget(XtParent(old));
     fonts_pane = nullptr;
@@ -246,8 +254,9 @@ void display_fonts_from_list(Widget, XtPointer, XtPointer) {
     Widget pane = XtNameToWidget(mf, "*mf_paned_window");
     if (!pane) return post_message("fail_paned_window", {});
     fonts_pane = pane;
-    place_beside_dialog(mf, 100);
-    Widget list = XmSelectionBoxGetChild(selection_box, XmDIALOG_LIST);
+    fonts_owner = d;
+    place_beside(d, mf, 100);
+    Widget list = XmSelectionBoxGetChild(box, XmDIALOG_LIST);
     XmStringTable items = nullptr;
     int count = 0;
     XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
@@ -306,7 +315,7 @@ void font_select_button(Widget w, XtPointer, XtPointer) {
     if (!name) return;
     XmString label = nullptr;
     XtVaGetValues(name, XmNlabelString, &label, nullptr);
-    set_text(selection_text(), mc::xmstring_all(label));
+    set_text(selection_text(dialog_of(w)), mc::xmstring_all(label));
     XmStringFree(label);
     display_one_font(w, nullptr, nullptr);
 }

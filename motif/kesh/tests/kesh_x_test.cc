@@ -58,15 +58,22 @@ class Kesh {
     Window widget(const std::string& suffix, int timeout_ms = 5000) {
         Window found = 0;
         xh::eventually(timeout_ms, [&] {
-            for (const xh::EditresWidget& w : er_.tree(top)) {
-                const std::string& p = w.path;
-                if (w.window > 2 && p.size() >= suffix.size() &&
-                    p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-                    xh::root_geometry(dpy_, w.window).viewable)
-                    found = w.window;
-            }
+            std::vector<Window> all = widgets(suffix);
+            found = all.empty() ? 0 : all.back();
             return found != 0;
         });
+        return found;
+    }
+    // The shown windows of every widget whose path ends with `suffix`.
+    std::vector<Window> widgets(const std::string& suffix) {
+        std::vector<Window> found;
+        for (const xh::EditresWidget& w : er_.tree(top)) {
+            const std::string& p = w.path;
+            if (w.window > 2 && p.size() >= suffix.size() &&
+                p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                xh::root_geometry(dpy_, w.window).viewable)
+                found.push_back(w.window);
+        }
         return found;
     }
     void click(xh::Input& in, Window w) {
@@ -471,6 +478,30 @@ TEST_F(KeshX, FontDialogListsShowsAndSetsAFont) {
     ASSERT_TRUE(k.command(in, "SAVE AS out.res"));
     EXPECT_TRUE(k.wait_file("out.res", "*labelFont: " + helvetica[0] + "\n*buttonFont: " + bold + "\n"))
         << k.file("out.res");
+
+    // Two dialogs open: each OK takes its own selection for its own line.
+    ASSERT_TRUE(k.select(in, 0, 2));
+    ASSERT_TRUE(xh::eventually(5000, [&] { return k.widgets("font_selection_box.Text").size() == 1; }));
+    Window first = k.widget("font_selection_box.Text");
+    ASSERT_TRUE(k.select(in, 1, 2));
+    ASSERT_TRUE(xh::eventually(5000, [&] { return k.widgets("font_selection_box.Text").size() == 2; }));
+    // The newer dialog, moved off the older one.
+    Window newer = 0;
+    for (Window w : k.widgets("font_selection_box.Text"))
+        if (w != first) newer = w;
+    for (Window root = 0, parent = 0, *kids = nullptr; newer; newer = parent) {
+        unsigned n = 0;
+        XQueryTree(xf.dpy(), newer, &root, &parent, &kids, &n);
+        if (kids) XFree(kids);
+        if (parent == root) break;
+    }
+    XMoveWindow(xf.dpy(), newer, 600, 300);
+    XSync(xf.dpy(), False);
+    k.click(in, first);
+    in.chord("ctrl+slash");
+    in.type("fixed");
+    in.chord("Return");
+    EXPECT_TRUE(k.shows(in, "*labelFont: fixed\n*buttonFont: " + bold + "\n"));
 }
 
 // At depth 8 the colour form's popup menu paints the patch: Set Foreground
