@@ -495,13 +495,22 @@ TEST_F(KeshX, FontDialogListsShowsAndSetsAFont) {
         if (kids) XFree(kids);
         if (parent == root) break;
     }
-    XMoveWindow(xf.dpy(), newer, 600, 300);
+    XMoveWindow(xf.dpy(), newer, 620, 0);
     XSync(xf.dpy(), False);
     k.click(in, first);
     in.chord("ctrl+slash");
     in.type("fixed");
     in.chord("Return");
     EXPECT_TRUE(k.shows(in, "*labelFont: fixed\n*buttonFont: " + bold + "\n"));
+
+    // A name the server lacks is told when it is to be shown.
+    EXPECT_EQ(xh::find_window_named(xf.dpy(), "kesh error", 0), 0u);
+    k.click(in, k.widget("font_selection_box.Text"));
+    in.chord("ctrl+slash");
+    in.type("-nosuch-font-*");
+    k.click(in, k.widget("font_dialog.font_show"));
+    EXPECT_TRUE(k.dialog("kesh error"));
+    EXPECT_TRUE(k.app.running());
 }
 
 // At depth 8 the colour form's popup menu paints the patch: Set Foreground
