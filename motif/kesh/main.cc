@@ -349,15 +349,12 @@ Widget colour_form_of(Widget w) {
     return w;
 }
 
-Widget colour_text_field(Widget form) { return form ? XtNameToWidget(form, "color_sb.sb_text") : nullptr; }
-
 void show_colour_text(Widget form, ColourFormRecord* r) {
     if (Widget l = XtNameToWidget(form, "color_patch_label")) {
         XmString s = mc::xmstring_make(r->text);
         XtVaSetValues(l, XmNlabelString, s, nullptr);
         XmStringFree(s);
     }
-    set_text(colour_text_field(form), r->text);
 }
 
 void store_colour(Widget form, ColourFormRecord* r) {
@@ -373,8 +370,6 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
     Display* d = XtDisplay(form);
     Colormap cm = DefaultColormapOfScreen(XtScreen(form));
     XColor c{};
-    // A name the server lacks is told, never stored: storing it would be
-    // an error that ends the program.
     if (XParseColor(d, cm, text.c_str(), &c)) {
         r->colour.red = c.red;
         r->colour.green = c.green;
@@ -382,6 +377,8 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
         store_colour(form, r);
     } else {
         post_message("fail_unknown_colour", {text});
+        // An open form keeps its colour; a new one shows the line's value.
+        if (!r->text.empty()) return;
     }
     r->colour.pixel = r->cells[0];
     XQueryColor(d, cm, &r->colour);
@@ -391,7 +388,32 @@ void set_colour_text(Widget form, ColourFormRecord* r, const std::string& text) 
         if (Widget sc = XtNameToWidget(form, scales[i])) XmScaleSetValue(sc, kesh::component_slider(parts[i]));
     r->text = kesh::colour_text(text);
     show_colour_text(form, r);
+    set_text(XtNameToWidget(form, "color_sb.sb_text"), r->text);
 }
+
+// The box's Apply and Return in its text.
+void color_selection_made(Widget w, XtPointer, XtPointer) {
+    Widget form = colour_form_of(w);
+    ColourFormRecord* r = colour_record(form);
+    if (!r) return;
+    set_colour_text(form, r, text_of(XtNameToWidget(form, "color_sb.sb_text")));
+}
+
+void colour_name_picked(Widget w, XtPointer, XtPointer call) {
+    Widget form = colour_form_of(w);
+    ColourFormRecord* r = colour_record(form);
+    if (!r) return;
+    set_colour_text(form, r, mc::xmstring_all(static_cast<XmListCallbackStruct*>(call)->item));
+}
+
+void destroy_colorform(Widget w, XtPointer, XtPointer) {
+    // The cells are not given back: a pixel another form shares must not
+    // be freed under it, and the program's life is short.
+    delete colour_record(w);
+    XtVaSetValues(w, XmNuserData, nullptr, nullptr);
+}
+
+Widget colour_text_field(Widget form) { return form ? XtNameToWidget(form, "color_sb.sb_text") : nullptr; }
 
 // The widget the popup menu was last opened on; forgotten when destroyed.
 Widget popup_widget = nullptr;
@@ -441,26 +463,6 @@ void create_colorform(Widget, XtPointer, XtPointer) {
     open_colour_form(r->text, value, line);
 }
 
-void color_selection_made(Widget w, XtPointer, XtPointer) {
-    Widget form = colour_form_of(w);
-    ColourFormRecord* r = colour_record(form);
-    if (!r) return;
-    set_colour_text(form, r, text_of(colour_text_field(form)));
-}
-
-void colour_name_picked(Widget w, XtPointer, XtPointer call) {
-    Widget form = colour_form_of(w);
-    ColourFormRecord* r = colour_record(form);
-    if (!r) return;
-    set_colour_text(form, r, mc::xmstring_all(static_cast<XmListCallbackStruct*>(call)->item));
-}
-
-void destroy_colorform(Widget w, XtPointer, XtPointer) {
-    // The cells are not given back: a pixel another form shares must not
-    // be freed under it, and the program's life is short.
-    delete colour_record(w);
-    XtVaSetValues(w, XmNuserData, nullptr, nullptr);
-}
 void destroy_parent(Widget w, XtPointer, XtPointer) {
     if (XtParent(w)) XtDestroyWidget(XtParent(w));
 }
@@ -892,12 +894,12 @@ void scale_value_changed(Widget w, XtPointer tag, XtPointer call) {
     store_colour(form, r);
     r->text = kesh::slider_colour_text(r->colour.red, r->colour.green, r->colour.blue);
     show_colour_text(form, r);
+    set_text(colour_text_field(form), r->text);
 }
 void load_rgb_text(Widget w, XtPointer, XtPointer) {
-    // The colour text is the box's own "sb_text".
-    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_TEXT));
-    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_CANCEL_BUTTON));
-    XtUnmanageChild(XmSelectionBoxGetChild(w, XmDIALOG_HELP_BUTTON));
+    for (unsigned char child : {XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON, XmDIALOG_TEXT,
+                                XmDIALOG_SELECTION_LABEL})
+        XtUnmanageChild(XmSelectionBoxGetChild(w, child));
     const char* path = g.res.rgb_file ? g.res.rgb_file : "";
     std::ifstream in(path, std::ios::binary);
     // Debian keeps the database under /usr/share.
