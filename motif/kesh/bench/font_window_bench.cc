@@ -151,6 +151,14 @@ int main(int argc, char** argv) {
     dirbuf.push_back('\0');
     if (!mkdtemp(dirbuf.data())) return fail("no scratch folder");
     std::string dir = dirbuf.data();
+    // Gone however the run ends.
+    struct Remove {
+        std::string dir;
+        ~Remove() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } remove{dir};
 
     std::vector<std::string> fonts = targets(count);
     if (fonts.size() < count) return fail("not enough fonts on the plain path");
@@ -227,7 +235,5 @@ int main(int argc, char** argv) {
     printf("kesh all fonts: window with %zu rows shown after %.0f ms\n", rows, shown_ms);
     printf("kesh VmHWM %ld -> %ld kB; server VmRSS %ld -> %ld kB, VmHWM %ld kB\n", kesh_before,
            kesh_after, server_before, server_rss, server_after);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return 0;
 }
