@@ -186,8 +186,11 @@ std::vector<std::string> rgb_names(const std::string& text) {
         size_t nl = text.find('\n', pos);
         size_t end = nl == std::string::npos ? text.size() : nl + 1;
         if (end - pos > kRgbLine) end = pos + kRgbLine;
+        bool line_start = pos == 0 || text[pos - 1] == '\n';
         std::string line = text.substr(pos, end - pos);
         pos = end;
+        // The database's own heading is a comment.
+        if (line_start && line[0] == '!') continue;
         size_t i = 0;
         for (int word = 0; word < 3; ++word) {
             while (i < line.size() && rgb_blank(line[i])) ++i;

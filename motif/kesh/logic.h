@@ -49,8 +49,8 @@ bool save_file(Model& m, const std::string& path);
 
 // The colour names of an rgb.txt text: on each line (longer lines are read
 // in pieces of kRgbLine) three words are skipped and the rest up to a TAB
-// or newline is the name, blanks kept. Lines without a name give none; at
-// most kMaxRgbNames.
+// or newline is the name, blanks kept. Lines without a name, and comment
+// lines ("!" first), give none; at most kMaxRgbNames.
 enum : size_t { kRgbLine = 159, kMaxRgbNames = 300 };
 std::vector<std::string> rgb_names(const std::string& text);
 

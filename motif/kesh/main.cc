@@ -18,12 +18,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app.h"
 #include "children.h"
 #include "exit_signals.h"
 #include "logic.h"
@@ -42,12 +44,14 @@ struct Resources {
     Boolean internal_pixmaps;
 };
 
+const char kDefaultRgbFile[] = "/usr/lib/X11/rgb.txt";
+
 #define RES_OFF(f) XtOffsetOf(Resources, f)
 XtResource resource_table[] = {
     {const_cast<char*>("fontText"), const_cast<char*>("FontText"), XmRString, sizeof(String),
      RES_OFF(font_text), XmRString, const_cast<char*>("This is a sample.")},
     {const_cast<char*>("rgbTextFile"), const_cast<char*>("RgbTextFile"), XmRString,
-     sizeof(String), RES_OFF(rgb_file), XmRString, const_cast<char*>("/usr/lib/X11/rgb.txt")},
+     sizeof(String), RES_OFF(rgb_file), XmRString, const_cast<char*>(kDefaultRgbFile)},
     {const_cast<char*>("keshTypeFile"), const_cast<char*>("KeshTypeFile"), XmRString,
      sizeof(String), RES_OFF(type_file), XmRString, const_cast<char*>("/usr/lib/X11/kesh_types")},
     {const_cast<char*>("printHierarchy"), const_cast<char*>("PrintHierarchy"), XmRBoolean,
@@ -324,10 +328,6 @@ std::string list_item_text(XmString s) { return mc::xmstring_all(s); }
 
 // ---- the callbacks, in the order they are registered
 
-void setbg_button_pressed(Widget, XtPointer, XtPointer) {}
-void setcolor_button_pressed(Widget, XtPointer, XtPointer) {}
-void create_colorform(Widget, XtPointer, XtPointer) {}
-
 // One open colour form: its line, its text and its own four cells (patch
 // background = the edited colour, foreground, top and bottom shadow).
 struct ColourFormRecord {
@@ -415,6 +415,57 @@ void destroy_colorform(Widget w, XtPointer, XtPointer) {
     delete colour_record(w);
     XtVaSetValues(w, XmNuserData, nullptr, nullptr);
 }
+
+Widget colour_text_field(Widget form) { return form ? XtNameToWidget(form, "color_sb.sb_text") : nullptr; }
+
+// The widget the popup menu was last opened on; forgotten when destroyed.
+Widget popup_widget = nullptr;
+
+void forget_popup_widget(Widget w, XtPointer, XtPointer) {
+    if (w == popup_widget) popup_widget = nullptr;
+}
+
+void setbg_button_pressed(Widget w, XtPointer, XtPointer) {
+    Widget field = colour_text_field(colour_form_of(w));
+    if (!field) field = colour_text_field(colour_form_of(popup_widget));
+    std::string text = field ? text_of(field) : "black";
+    mc::start_child({"xsetroot", "-solid", text}, false);
+}
+
+// The popup's widget takes the edited colour in its foreground or one of
+// its shadows, but only where that is a cell of the form's own: any other
+// pixel may be shared and read-only.
+void setcolor_button_pressed(Widget, XtPointer tag, XtPointer) {
+    std::string which = tag_text(tag);
+    const char* resource = which == "F"   ? XmNforeground
+                           : which == "S" ? XmNbottomShadowColor
+                           : which == "T" ? XmNtopShadowColor
+                                          : nullptr;
+    if (!resource || !popup_widget) return;
+    Widget form = colour_form_of(popup_widget);
+    ColourFormRecord* r = colour_record(form);
+    if (!r) return;
+    Pixel pixel = 0;
+    XtVaGetValues(popup_widget, resource, &pixel, nullptr);
+    if (std::find(std::begin(r->cells), std::end(r->cells), pixel) == std::end(r->cells)) return;
+    XColor c = r->colour;
+    c.pixel = pixel;
+    c.flags = DoRed | DoGreen | DoBlue;
+    XStoreColor(XtDisplay(form), DefaultColormapOfScreen(XtScreen(form)), &c);
+}
+
+void open_colour_form(const std::string& text, const std::string& value, int line);
+
+// The colour form for the selected line.
+void create_colorform(Widget, XtPointer, XtPointer) {
+    int line = kesh::line_at(g.model, g.selected);
+    const kesh::ResourceLine* r = record(line);
+    if (!r) return;
+    std::string value;
+    kesh::value_part(r->text, &value);
+    open_colour_form(r->text, value, line);
+}
+
 void destroy_parent(Widget w, XtPointer, XtPointer) {
     if (XtParent(w)) XtDestroyWidget(XtParent(w));
 }
@@ -448,7 +499,6 @@ void view_sort(Widget, XtPointer tag, XtPointer) {
     }
     show_items(kesh::sort(g.model, kesh::sort_order(tag_text(tag)), g.mask));
 }
-void display_one_font(Widget, XtPointer, XtPointer) {}
 
 void list_selected(Widget, XtPointer, XtPointer call) {
     g.selected = static_cast<XmListCallbackStruct*>(call)->item_position;
@@ -464,20 +514,16 @@ void prepare_main_selection_box(Widget w, XtPointer, XtPointer) {
     XtAddCallback(list, XmNdefaultActionCallback, list_selected, nullptr);
 }
 void main_restriction(Widget, XtPointer tag, XtPointer) { filter(tag_text(tag)); }
-void prepare_font_selection_box(Widget, XtPointer, XtPointer) {}
-void restrict_point_size(Widget, XtPointer, XtPointer) {}
-void restrict_family(Widget, XtPointer, XtPointer) {}
-void restrict_weight(Widget, XtPointer, XtPointer) {}
-void restrict_slant(Widget, XtPointer, XtPointer) {}
 void cancel_button_pressed(Widget w, XtPointer tag, XtPointer) {
-    if (tag_text(tag) == "C")
+    std::string which = tag_text(tag);
+    if (which.compare(0, 1, "F") == 0) return kesh_ui::font_cancel(w);
+    if (which.compare(0, 1, "C") == 0)
         if (Widget form = colour_form_of(w)) XtDestroyWidget(XtParent(form));
 }
-void display_fonts_from_list(Widget, XtPointer, XtPointer) {}
-void font_refilter(Widget, XtPointer, XtPointer) {}
-void font_select_button(Widget, XtPointer, XtPointer) {}
 void ok_button_pressed(Widget w, XtPointer tag, XtPointer) {
-    if (tag_text(tag) != "C") return;
+    std::string which = tag_text(tag);
+    if (which.compare(0, 1, "F") == 0) return kesh_ui::font_ok(w);
+    if (which.compare(0, 1, "C") != 0) return;
     Widget form = colour_form_of(w);
     ColourFormRecord* r = colour_record(form);
     if (!r) return;
@@ -703,6 +749,7 @@ void open_colour_form(const std::string& text, const std::string& value, int lin
         g.colour_alloc_failed = true;
         return open_generic(text, value, line);
     }
+    kesh_ui::next_stagger();
     Widget form = fetch("color_form");
     if (!form) {
         delete r;
@@ -819,7 +866,7 @@ void edit_resource(Widget, XtPointer tag, XtPointer call) {
     kesh::value_part(text, &value);
     switch (r->type) {
     case kesh::COLOR: open_colour_form(text, value, line); break;
-    case kesh::FONT:
+    case kesh::FONT: kesh_ui::open_font_dialog(text, value, line); break;
     case kesh::MISC:
     default: open_generic(text, value, line); break;
     case kesh::BOOLEAN: {
@@ -851,6 +898,7 @@ void scale_value_changed(Widget w, XtPointer tag, XtPointer call) {
     store_colour(form, r);
     r->text = kesh::slider_colour_text(r->colour.red, r->colour.green, r->colour.blue);
     show_colour_text(form, r);
+    set_text(colour_text_field(form), r->text);
 }
 void load_rgb_text(Widget w, XtPointer, XtPointer) {
     for (unsigned char child : {XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON, XmDIALOG_TEXT,
@@ -858,6 +906,8 @@ void load_rgb_text(Widget w, XtPointer, XtPointer) {
         XtUnmanageChild(XmSelectionBoxGetChild(w, child));
     const char* path = g.res.rgb_file ? g.res.rgb_file : "";
     std::ifstream in(path, std::ios::binary);
+    // Debian keeps the database under /usr/share.
+    if (!in && strcmp(path, kDefaultRgbFile) == 0) in.open("/usr/share/X11/rgb.txt", std::ios::binary);
     if (!in) {
         post_message("fail_cant_open", {path});
         return;
@@ -877,9 +927,8 @@ void load_rgb_text(Widget w, XtPointer, XtPointer) {
 void help_proc(Widget, XtPointer tag, XtPointer) { help(tag_text(tag)); }
 void confirm_exit(Widget, XtPointer, XtPointer) { confirm_exit_now(); }
 void cancel_selection_box(Widget w, XtPointer, XtPointer) { XtDestroyWidget(w); }
-void kill_global(Widget, XtPointer, XtPointer) {}
 void dump_db(Widget, XtPointer, XtPointer) { kesh::dump(g.model, std::cout); std::cout.flush(); }
-void dump_hierarchy(Widget, XtPointer, XtPointer) {}
+void dump_hierarchy(Widget, XtPointer, XtPointer) { kesh_ui::show_hierarchy(g.shell); }
 void system_cb(Widget, XtPointer tag, XtPointer) {
     if (system(tag_text(tag).c_str()) == 127 << 8) post_message("fail_cant_open", {tag_text(tag)});
 }
@@ -891,6 +940,17 @@ void unmanage_parent(Widget w, XtPointer, XtPointer) {
     XtUnmanageChild(XtParent(w));
 }
 void exit_cb(Widget, XtPointer, XtPointer) { exit(0); }
+
+using kesh_ui::display_fonts_from_list;
+using kesh_ui::display_one_font;
+using kesh_ui::font_refilter;
+using kesh_ui::font_select_button;
+using kesh_ui::kill_global;
+using kesh_ui::prepare_font_selection_box;
+using kesh_ui::restrict_family;
+using kesh_ui::restrict_point_size;
+using kesh_ui::restrict_slant;
+using kesh_ui::restrict_weight;
 
 #define CB(f) {const_cast<char*>(#f), reinterpret_cast<XtPointer>(f)}
 MrmRegisterArg callbacks[] = {
@@ -913,13 +973,60 @@ MrmRegisterArg callbacks[] = {
 };
 static_assert(sizeof callbacks / sizeof callbacks[0] == 53, "53 callback names");
 
-void popup_popup_menu(Widget, XEvent* ev, String*, Cardinal*) {
+void popup_popup_menu(Widget w, XEvent* ev, String*, Cardinal*) {
+    if (ev->type != ButtonPress) return;
     Widget menu = fetch("popup_menu_widget");
-    if (!menu || ev->type != ButtonPress) return;
+    if (!menu) return;
+    if (w != popup_widget) {
+        if (popup_widget) XtRemoveCallback(popup_widget, XmNdestroyCallback, forget_popup_widget, nullptr);
+        popup_widget = w;
+        XtAddCallback(w, XmNdestroyCallback, forget_popup_widget, nullptr);
+    }
     XmMenuPosition(menu, &ev->xbutton);
     XtManageChild(menu);
 }
-void print_hierarchy(Widget, XEvent*, String*, Cardinal*) {}
+void print_hierarchy(Widget w, XEvent*, String*, Cardinal*) { kesh_ui::show_hierarchy(w); }
+
+// The restrict buttons' pictures, 32 x 32: a disc for colours, a letter A
+// for fonts, a ticked box for Booleans.
+bool colour_bit(int x, int y) { return (x - 16) * (x - 16) + (y - 16) * (y - 16) <= 144; }
+bool font_bit(int x, int y) {
+    if (y < 4 || y > 28) return false;
+    int half = (y - 4) / 2;  // the two strokes widen downwards
+    bool stroke = abs(x - 16 + half) <= 1 || abs(x - 16 - half) <= 1;
+    return stroke || (y >= 19 && y <= 20 && abs(x - 16) <= half);
+}
+bool boolean_bit(int x, int y) {
+    bool box = x >= 4 && x <= 27 && y >= 4 && y <= 27 &&
+               (x <= 5 || x >= 26 || y <= 5 || y >= 26);
+    bool tick = (x >= 8 && x <= 14 && abs(y - (x + 6)) <= 1) || (x >= 14 && x <= 24 && abs(y - (34 - x)) <= 1);
+    return box || tick;
+}
+
+void give_pixmaps() {
+    struct Picture {
+        const char* path;
+        bool (*bit)(int, int);
+    } pictures[] = {
+        {"main_form.main_button_box.main_restrict_to_colors", colour_bit},
+        {"main_form.main_button_box.main_restrict_to_fonts", font_bit},
+        {"main_form.main_button_box.main_restrict_to_booleans", boolean_bit},
+    };
+    if (!g.main_window) return;
+    Screen* scr = XtScreen(g.shell);
+    for (const Picture& p : pictures) {
+        Widget b = XtNameToWidget(g.main_window, p.path);
+        if (!b) continue;
+        char bits[32 * 4] = {};
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (p.bit(x, y)) bits[y * 4 + x / 8] |= static_cast<char>(1 << (x % 8));
+        Pixmap pm = XCreatePixmapFromBitmapData(g.dpy, RootWindowOfScreen(scr), bits, 32, 32,
+                                                BlackPixelOfScreen(scr), WhitePixelOfScreen(scr),
+                                                DefaultDepthOfScreen(scr));
+        XtVaSetValues(b, XmNlabelType, XmPIXMAP, XmNlabelPixmap, pm, nullptr);
+    }
+}
 
 XtActionsRec actions[] = {
     {const_cast<char*>("popup_popup_menu"), popup_popup_menu},
@@ -927,6 +1034,37 @@ XtActionsRec actions[] = {
 };
 
 }  // namespace
+
+// What the window modules reach of the program.
+namespace kesh_ui {
+Widget fetch(const char* name) { return ::fetch(name); }
+void post_message(const char* name, const std::vector<kesh::MsgArg>& args) { ::post_message(name, args); }
+void set_value(int line, const std::string& value) { ::set_value(line, value); }
+std::string text_of(Widget w) { return ::text_of(w); }
+void set_text(Widget w, const std::string& s) { ::set_text(w, s); }
+int user_line(Widget w) { return ::user_line(w); }
+Widget app_shell() { return g.shell; }
+MrmHierarchy app_hierarchy() { return g.hierarchy; }
+const char* sample_text() { return g.res.font_text ? g.res.font_text : ""; }
+std::string tag_text(XtPointer tag) { return ::tag_text(tag); }
+
+// The first window goes at the shell's (50, 50), each further one 50
+// pixels down and right of the last.
+void next_stagger() {
+    static int windows = 0;
+    Position x = 0, y = 0;
+    XtTranslateCoords(g.shell, 50, 50, &x, &y);
+    int step = 50 * windows++;
+    MrmRegisterArg ids[] = {
+        {const_cast<char*>("stagger_x"), reinterpret_cast<XtPointer>(static_cast<intptr_t>(x + step))},
+        {const_cast<char*>("stagger_y"), reinterpret_cast<XtPointer>(static_cast<intptr_t>(y + step))},
+    };
+    if (MrmRegisterNames(ids, XtNumber(ids)) != MrmSUCCESS) {
+        fputs("can't register identifier names\n", stdout);
+        fflush(stdout);
+    }
+}
+}  // namespace kesh_ui
 
 int main(int argc, char** argv) {
     mc::catch_exit_signals();
@@ -968,7 +1106,10 @@ int main(int argc, char** argv) {
     } else {
         XtManageChild(g.main_window);
     }
+    // Before the realize, so the main window's first layout has room for them.
+    if (g.res.internal_pixmaps) give_pixmaps();
     XtRealizeWidget(g.shell);
+    if (g.res.print_hierarchy) kesh_ui::show_hierarchy(g.shell);
     fflush(stdout);
     XtAppMainLoop(g.app);
     return 0;

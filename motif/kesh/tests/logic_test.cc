@@ -133,6 +133,7 @@ TEST(RgbNames, ThreeWordsSkippedTheRestUpToATab) {
         {"248 248 255\t\tghost white\n  0   0   0 black", {"ghost white", "black"}},  // blanks kept
         {"1 2 3\n\n4 5\n6\t7\t8\tnavy\textra\n", {"navy"}},  // no name: skipped
         {"10 20 30 dark  slate \n", {"dark  slate "}},
+        {"! $Xorg: rgb.txt,v 1.3 2000/08/17 19:54:00 cpqbld Exp $\n255 250 250\t\tsnow\n", {"snow"}},
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(kesh::rgb_names(c.text), c.want) << c.text;
