@@ -10,6 +10,7 @@
 #include <Xm/Command.h>
 #include <Xm/CutPaste.h>
 #include <Xm/Label.h>
+#include <Xm/PanedW.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Scale.h>
@@ -86,6 +87,8 @@ class UidFiles : public xh::XvfbSuite {
         std::vector<MrmRegisterArg> names;
         for (const char* n : kCallbackNames)
             names.push_back({const_cast<char*>(n), reinterpret_cast<XtPointer>(noop)});
+        // Where the program places its next colour form or font dialog.
+        for (const char* n : {"stagger_x", "stagger_y"}) names.push_back({const_cast<char*>(n), nullptr});
         ASSERT_EQ(MrmRegisterNames(names.data(), names.size()), MrmSUCCESS);
     }
     static void TearDownTestSuite() {
@@ -212,6 +215,17 @@ TEST_F(UidFiles, EveryFetchedObjectIsThereWithItsPaths) {
           {"slider_box.scale3", xmScaleWidgetClass},
           {"color_sb", xmSelectionBoxWidgetClass},
           {"color_sb.sb_text", xmTextFieldWidgetClass}}},
+        {"font_dialog",
+         {{"font_selection_box", xmSelectionBoxWidgetClass},
+          {"font_spec_mask", xmTextFieldWidgetClass},
+          {"font_toggle_box", xmRowColumnWidgetClass},
+          {"font_toggle_box.ft2.font_rb2", xmRowColumnWidgetClass},
+          {"font_toggle_box.ft3.font_rb3", xmRowColumnWidgetClass},
+          {"font_toggle_box.ft4.font_rb4", xmRowColumnWidgetClass},
+          {"font_toggle_box.ft7.font_rb7", xmRowColumnWidgetClass}}},
+        {"one_font_shell", {{"one_font_stextSW.one_font_stext", xmTextWidgetClass}}},
+        {"multiple_fonts_shell", {{"mf_sw.ClipWindow.mf_paned_window", xmPanedWindowWidgetClass}}},
+        {"form_template", {}}, {"button_template", {}}, {"name_template", {}}, {"text_template", {}},
     };
     for (const ObjectCase& c : cases) {
         Widget w = fetch(c.object);
@@ -244,6 +258,7 @@ TEST_F(UidFiles, EveryMessageLiteralIsExportedWithItsArguments) {
         {"fail_resource_string", "s"},
         {"fail_bad_expression", "s"},
         {"fail_no_parent", ""},
+        {"fail_resource_type", "s"},
         {"fail_clipboard", ""},
         {"fail_alloc_colors", ""},
         {"fail_unknown_colour", "s"},
@@ -526,6 +541,13 @@ TEST_F(KeshScreen, ColourFormTakesATypedNameAndReportsAnUnknownOne) {
     ASSERT_TRUE(shows_text(k, "color_sb.sb_text", "red"));
     ASSERT_TRUE(retype(k, in, "color_sb.sb_text", "no such"));
     EXPECT_TRUE(says(k, "error_print", "The server knows no colour no such"));
+    // The box may lie over the staggered form: Return there puts it away.
+    Window box = k.dialog("kesh error");
+    ASSERT_TRUE(box);
+    in.move_to(box, 10, 10);
+    in.chord("Return");
+    in.sync();
+    ASSERT_TRUE(xh::eventually(5000, [&] { return xh::find_window_named(x8.dpy(), "kesh error", 0) == 0; }));
     EXPECT_TRUE(shows_text(k, "color_form.color_patch_label", "red"));
     ASSERT_TRUE(retype(k, in, "color_sb.sb_text", "blue"));
     EXPECT_TRUE(shows_text(k, "color_form.color_patch_label", "blue"));
