@@ -71,6 +71,7 @@ class Xvfb {
     void stop();
     const std::string& display() const { return display_; }
     Display* dpy();  // the harness's own connection, opened on first use
+    pid_t pid() const { return server_pid_; }  // for reading the server's own resource use
 
   private:
     pid_t server_pid_ = -1;

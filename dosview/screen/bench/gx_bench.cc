@@ -43,7 +43,7 @@ void BM_GxOneTileChange(benchmark::State& state) {
     Fixture f;
     for (auto _ : state) {
         f.mem[0x2000 + 75 * 80 + 25]++;
-        benchmark::DoNotOptimize(f.convert(0x4));
+        benchmark::DoNotOptimize(f.convert(0x8));  // page 3: the odd bank's second half
     }
 }
 
