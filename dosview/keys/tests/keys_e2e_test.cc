@@ -24,6 +24,10 @@ class Session : public SimSession {
     // Up and running, with the pointer over the window so that it has the
     // keyboard (no window manager: focus follows the pointer).
     bool start(Display* dpy, bool pointer_inside = true) {
+        // The server outlives each session: an earlier one's menu, gone
+        // with its grab, may have left the focus at None.
+        XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(dpy, False);
         if (ask("wait-ready 20", 25000) != "ok ready") return false;
         ::Window w = xh::find_window(dpy, "DOS");
         if (!w || !xh::wait_mapped(dpy, w)) return false;
