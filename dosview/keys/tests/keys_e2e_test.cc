@@ -14,6 +14,8 @@
 #include "xharness.h"
 #include "xvfb_suite.h"
 
+#include <X11/XKBlib.h>
+
 namespace {
 
 class Session : public SimSession {
@@ -25,8 +27,9 @@ class Session : public SimSession {
     // keyboard (no window manager: focus follows the pointer).
     bool start(Display* dpy, bool pointer_inside = true) {
         // The server outlives each session: an earlier one's menu, gone
-        // with its grab, may have left the focus at None.
+        // with its grab, may have left the focus at None, and its lock keys on.
         XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XkbLockModifiers(dpy, XkbUseCoreKbd, 0xff, 0);
         XSync(dpy, False);
         if (ask("wait-ready 20", 25000) != "ok ready") return false;
         ::Window w = xh::find_window(dpy, "DOS");
