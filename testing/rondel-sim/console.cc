@@ -101,6 +101,8 @@ void console_close(Console& c, int vt) {
     VtTerm fresh;
     for (size_t i = 0; i < kTermioSize; i++) fresh.termio[i] = c.vt[vt].termio[i];
     c.vt[vt] = fresh;
+    // A switch waiting to come here has nowhere to go.
+    if (c.pending == vt) c.pending = 0;
     // A closed terminal shows nothing: the console goes where a switch was
     // waiting to go, or back to X's terminal.
     if (c.active == vt) complete(c, c.pending ? c.pending : 1);

@@ -217,6 +217,22 @@ TEST(SimConsole, AbandonedTerminalLetsAWaitingSwitchGoAhead) {
     EXPECT_EQ(c.active, 2);
 }
 
+// Found by fuzzing: X's terminal process-controlled, a switch to terminal 2
+// waiting for its release, and terminal 2 closed meanwhile. The release
+// must not make the closed terminal the active one.
+TEST(SimConsole, SwitchWaitingForAClosedTerminalIsDropped) {
+    Console c;
+    ASSERT_TRUE(console_open(c, 2));
+    ASSERT_EQ(io(c, 0, VT_SETMODE, 0, mode_rec(VT_PROCESS, kRel, kAcq, kFr)).ret, 0);
+    ASSERT_EQ(io(c, 2, VT_ACTIVATE, 2).ret, 0);
+    EXPECT_EQ(c.pending, 2);
+    console_close(c, 2);
+    EXPECT_EQ(c.pending, 0);
+    EXPECT_EQ(io(c, 1, VT_RELDISP, 1).err, EINVAL);   // nothing left to release for
+    EXPECT_EQ(c.active, 1);
+    EXPECT_TRUE(c.vt[c.active].open);
+}
+
 TEST(SimConsole, ControlNamesGoBothWays) {
     const unsigned codes[] = {KDDISPTYPE,    CON_TCGETA,   VT_WAITACTIVE,
                               KDDISPINFO, MIOC_RELEASE, SETPPIFUNC};
