@@ -83,8 +83,8 @@ struct Screen {
 };
 
 Screen& screen() {
-    static Screen* s = new Screen;  // one server for the whole run
-    return *s;
+    static Screen s;  // one server for the whole run, stopped at exit
+    return s;
 }
 
 template <class Step>

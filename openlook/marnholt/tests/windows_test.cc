@@ -54,6 +54,9 @@ class MarnholtWindows : public ::testing::Test {
         ol_set_warnings(false);
         end_program = record_end;
     }
+    // The toolkit's connection stays open (its widgets live to the end),
+    // but the server must not outlive the test process.
+    static void TearDownTestSuite() { g_server->stop(); }
     void SetUp() override {
         char t[] = "/tmp/marnholt-win.XXXXXX";
         dir = mkdtemp(t);
