@@ -12,15 +12,6 @@
 
 #include "calc.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The toolkit's own allocations, live until exit, are not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libXt.so\nleak:libXaw.so\nleak:libX11.so\n";
-}
-// Quiet about them: tests compare the standard error stream.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
-
 namespace {
 
 using drummet::kKeyCount;

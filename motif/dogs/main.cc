@@ -14,12 +14,6 @@
 #include "Square.h"
 #include "uil.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libXt.so\nleak:libXm.so\nleak:libX11.so\nleak:libMrm.so\n";
-}
-#endif
-
 namespace {
 
 struct State {

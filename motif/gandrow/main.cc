@@ -13,12 +13,6 @@
 
 #include "uil.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libXt.so\nleak:libXm.so\nleak:libX11.so\nleak:libMrm.so\n";
-}
-#endif
-
 namespace {
 
 constexpr int kWidgetTags = 39;  // 0..38

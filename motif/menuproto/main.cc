@@ -13,12 +13,6 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libXt.so\nleak:libXm.so\nleak:libX11.so\n";
-}
-#endif
-
 namespace {
 
 enum Op { kAdd = 0, kRemoveCallbacks = 1, kActivate = 2, kDeactivate = 3, kRemoveProtocols = 4 };

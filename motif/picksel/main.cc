@@ -18,12 +18,6 @@
 #include "exit_signals.h"
 #include "xmtext.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libXt.so\nleak:libXm.so\nleak:libX11.so\n";
-}
-#endif
-
 namespace {
 
 struct State {

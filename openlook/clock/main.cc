@@ -8,14 +8,6 @@
 #include "faces.h"
 #include "props.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The toolkit libraries' own allocations (font structures, resource
-// databases) are dropped with the display at exit, not freed.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libXt.so\nleak:libXm.so\nleak:libX11.so\n";
-}
-#endif
-
 namespace {
 
 bool size_option_given(int argc, char** argv) {

@@ -25,9 +25,6 @@
 #include "wire.h"
 #include "xharness.h"
 
-// The toolkit keeps caches for the life of the process; they are not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libXt.so\nleak:libXm.so\n"; }
-
 namespace {
 
 // Answers every control on its end of a sequenced-packet pair, keeping the

@@ -12,13 +12,6 @@
 #include "picture.h"
 #include "xvfb_suite.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The toolkit keeps (and on closing drops) records of its own.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libXt.so\nleak:libXm.so\nleak:libX11.so\n";
-}
-#endif
-
 namespace {
 
 TEST(DogPlacement, SmallerThanThePictureShowsItsMiddleLargerCentresIt) {
