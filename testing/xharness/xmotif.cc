@@ -50,6 +50,21 @@ std::string motif_list_item(Input& in, Display* dpy, Window list, int x, int y, 
     return click_chord_read(in, dpy, list, x, y, "ctrl+Insert", "CLIPBOARD", ok);
 }
 
+Window posted_menu(Display* dpy, int min_width, Window not_this, int timeout_ms) {
+    Window menu = 0;
+    eventually(timeout_ms, [&] {
+        for (const WindowNode& n : descendants(dpy, DefaultRootWindow(dpy))) {
+            XWindowAttributes a;
+            if (n.depth == 1 && n.id != not_this && n.geo.viewable &&
+                XGetWindowAttributes(dpy, n.id, &a) && a.override_redirect &&
+                n.geo.width > min_width)
+                menu = n.id;
+        }
+        return menu != 0;
+    });
+    return menu;
+}
+
 std::vector<std::string> font_path_args(const std::string& alias_dir) {
     std::string fp = "built-ins,/usr/share/fonts/X11/misc,/usr/share/fonts/X11/75dpi";
     if (!alias_dir.empty()) fp += "," + alias_dir;
