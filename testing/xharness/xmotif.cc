@@ -50,6 +50,36 @@ std::string motif_list_item(Input& in, Display* dpy, Window list, int x, int y, 
     return click_chord_read(in, dpy, list, x, y, "ctrl+Insert", "CLIPBOARD", ok);
 }
 
+Window posted_menu(Display* dpy, int min_width, Window not_this, int timeout_ms) {
+    Window menu = 0;
+    eventually(timeout_ms, [&] {
+        for (const WindowNode& n : descendants(dpy, DefaultRootWindow(dpy))) {
+            XWindowAttributes a;
+            if (n.depth == 1 && n.id != not_this && n.geo.viewable &&
+                XGetWindowAttributes(dpy, n.id, &a) && a.override_redirect &&
+                n.geo.width > min_width)
+                menu = n.id;
+        }
+        return menu != 0;
+    });
+    return menu;
+}
+
+Window posted_menu_item(Display* dpy, int n, int count, int timeout_ms) {
+    Window item = 0;
+    eventually(timeout_ms, [&] {
+        for (const WindowNode& m : viewable_at_depth(dpy, DefaultRootWindow(dpy), 1)) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dpy, m.id, &a) || !a.override_redirect) continue;
+            std::vector<WindowNode> items = viewable_at_depth(dpy, m.id, 2);
+            int have = static_cast<int>(items.size());
+            if (have > n && (count <= 0 || have == count)) item = items[n].id;
+        }
+        return item != 0;
+    });
+    return item;
+}
+
 std::vector<std::string> font_path_args(const std::string& alias_dir) {
     std::string fp = "built-ins,/usr/share/fonts/X11/misc,/usr/share/fonts/X11/75dpi";
     if (!alias_dir.empty()) fp += "," + alias_dir;

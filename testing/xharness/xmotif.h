@@ -24,6 +24,17 @@ std::string motif_text(Input& in, Display* dpy, Window field, int x = 4, int y =
 std::string motif_list_item(Input& in, Display* dpy, Window list, int x, int y,
                             bool* ok = nullptr);
 
+// The menu pane a click on a cascade posted: the last viewable
+// override-redirect child of the root wider than `min_width` (and not
+// `not_this`), waited for; 0 when none appeared in time.
+Window posted_menu(Display* dpy, int min_width, Window not_this = 0, int timeout_ms = 5000);
+
+// Item `n` (from the top) of a posted menu pane: the pane is an
+// override-redirect child of the root with more than `n` items (exactly
+// `count` when given), its items the viewable windows two levels below it.
+// 0 when none appeared in time.
+Window posted_menu_item(Display* dpy, int n, int count = 0, int timeout_ms = 5000);
+
 // Server arguments for a font path of the built-in fonts, misc and 75dpi,
 // and `alias_dir` (a folder with fonts.alias or fonts.dir) when given.
 std::vector<std::string> font_path_args(const std::string& alias_dir = "");

@@ -62,16 +62,8 @@ class Brantel : public xh::XvfbSuite {
     void menu_item(int x, int n) {
         Display* dpy = xvfb->dpy();
         in_->click_at(top_, x, 14);
-        Window item = 0;
-        ASSERT_TRUE(xh::eventually(5000, [&] {
-            for (const xh::WindowNode& m : xh::viewable_at_depth(dpy, DefaultRootWindow(dpy), 1)) {
-                XWindowAttributes a;
-                if (!XGetWindowAttributes(dpy, m.id, &a) || !a.override_redirect) continue;
-                std::vector<xh::WindowNode> items = xh::viewable_at_depth(dpy, m.id, 2);
-                if (int(items.size()) > n) item = items[n].id;
-            }
-            return item != 0;
-        }));
+        Window item = xh::posted_menu_item(dpy, n);
+        ASSERT_NE(item, 0u);
         in_->click_at(item, 10, 5);
         in_->sync();
     }

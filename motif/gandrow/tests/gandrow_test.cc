@@ -37,17 +37,7 @@ class Gandrow {
     // A pull-down of the menu bar: the cascade at x, then the posted pane.
     Window pull(int x) {
         in.click_at(top, x, 15);
-        Window pane = 0;
-        xh::eventually(5000, [&] {
-            for (const xh::WindowNode& n : xh::descendants(dpy, DefaultRootWindow(dpy))) {
-                XWindowAttributes a;
-                if (n.depth == 1 && n.geo.viewable && XGetWindowAttributes(dpy, n.id, &a) &&
-                    a.override_redirect && n.geo.width > 20)
-                    pane = n.id;
-            }
-            return pane != 0;
-        });
-        return pane;
+        return xh::posted_menu(dpy, 20);
     }
     // Order, then its one entry: the order box.
     Window open_order_box() {

@@ -29,16 +29,7 @@ class Picksel {
     // Show, then Show Files: the selection box's window.
     Window show_files() {
         in.click_at(top, 60, 15);
-        Window pane = 0;
-        xh::eventually(5000, [&] {
-            for (const xh::WindowNode& n : xh::descendants(dpy, DefaultRootWindow(dpy))) {
-                XWindowAttributes a;
-                if (n.depth == 1 && n.geo.viewable && XGetWindowAttributes(dpy, n.id, &a) &&
-                    a.override_redirect && n.geo.width > 20)
-                    pane = n.id;
-            }
-            return pane != 0;
-        });
+        Window pane = xh::posted_menu(dpy, 20);
         if (!pane) return 0;
         in.click_at(pane, 15, 10);
         return xh::find_window_named(dpy, "Picture Selection Window");

@@ -193,16 +193,8 @@ TEST_F(ProsselX, HelpAndExitPrintTheirLines) {
     EXPECT_TRUE(p.said("prossel: help reqested\n"));
     // Actions opens its pane; its one entry is Exit.
     p.in.click_at(p.actions, 10, 10);
-    Window pane = 0;
-    ASSERT_TRUE(xh::eventually(5000, [&] {
-        for (const xh::WindowNode& n : xh::descendants(p.dpy, DefaultRootWindow(p.dpy))) {
-            XWindowAttributes a;
-            if (n.depth == 1 && n.geo.viewable && XGetWindowAttributes(p.dpy, n.id, &a) &&
-                a.override_redirect && n.geo.width > 20)
-                pane = n.id;
-        }
-        return pane != 0;
-    }));
+    Window pane = xh::posted_menu(p.dpy, 20);
+    ASSERT_NE(pane, 0u);
     p.in.click_at(pane, 15, 10);
     EXPECT_EQ(p.app.wait(), 0);
     EXPECT_EQ(p.app.out(), "prossel: help reqested\nprossel: exiting...\n");

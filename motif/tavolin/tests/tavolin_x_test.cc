@@ -78,16 +78,7 @@ class Tavolin {
     // File, then its first item (New).
     bool file_new(xh::Input& in) {
         in.click_at(top, 22, 15);
-        Window menu = 0;
-        xh::eventually(5000, [&] {
-            for (const xh::WindowNode& n : xh::descendants(dpy_, DefaultRootWindow(dpy_))) {
-                XWindowAttributes a;
-                if (n.depth == 1 && n.geo.viewable && XGetWindowAttributes(dpy_, n.id, &a) &&
-                    a.override_redirect && n.geo.width > 50)
-                    menu = n.id;
-            }
-            return menu != 0;
-        });
+        Window menu = xh::posted_menu(dpy_, 50);
         if (!menu) return false;
         in.click_at(menu, 15, 12);
         return true;
@@ -582,26 +573,11 @@ std::vector<xh::WindowNode> leaves(Display* dpy, Window w) {
     return out;
 }
 
-// The newest viewable override-redirect window that is a menu (not `not_this`).
-Window menu_popup(Display* dpy, Window not_this = 0) {
-    Window menu = 0;
-    xh::eventually(5000, [&] {
-        for (const xh::WindowNode& n : xh::descendants(dpy, DefaultRootWindow(dpy))) {
-            XWindowAttributes a;
-            if (n.depth == 1 && n.id != not_this && n.geo.viewable && XGetWindowAttributes(dpy, n.id, &a) &&
-                a.override_redirect && n.geo.width > 50)
-                menu = n.id;
-        }
-        return menu != 0;
-    });
-    return menu;
-}
-
 // File's item `item` (counting separators), then the submenu's `sub`.
 enum FileItem { kOpen = 1, kSave = 2, kGenerate = 4, kCreateMessage = 6, kPrint = 8 };
 bool file_menu(Tavolin& tv, xh::Input& in, Display* dpy, int item, int sub = -1) {
     in.click_at(tv.top, 22, 15);
-    Window menu = menu_popup(dpy);
+    Window menu = xh::posted_menu(dpy, 50);
     if (!menu) return false;
     std::vector<xh::WindowNode> items = leaves(dpy, menu);
     if (static_cast<size_t>(item) >= items.size()) return false;
@@ -610,7 +586,7 @@ bool file_menu(Tavolin& tv, xh::Input& in, Display* dpy, int item, int sub = -1)
     if (sub < 0) return true;
     Window submenu = 0;
     xh::eventually(5000, [&] {
-        submenu = menu_popup(dpy, menu);
+        submenu = xh::posted_menu(dpy, 50, menu);
         return submenu != 0 && submenu != menu && leaves(dpy, submenu).size() >= 2;
     });
     if (!submenu) return false;
