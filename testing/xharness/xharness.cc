@@ -67,6 +67,9 @@ bool Child::spawn(const Spawn& s) {
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
+        // The program under test runs as a user starts it, where writing to
+        // a closed pipe raises SIGPIPE.
+        signal(SIGPIPE, SIG_DFL);
         if (s.pipes) {
             dup2(in[0], 0);
             dup2(out[1], 1);
