@@ -14,6 +14,7 @@
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 #include <Xm/Xm.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -257,6 +258,20 @@ void delete_selected() {
     g.modified = true;
 }
 
+// Writes text to a command started by popen and waits for it. A command
+// that ends without reading (a missing one, say) must not take kesh with
+// it: the write then fails instead of raising SIGPIPE. The child, forked
+// already, keeps the default action.
+int feed_and_close(FILE* p, const std::string& text) {
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    fputs(text.c_str(), p);
+    int status = pclose(p);
+    sigaction(SIGPIPE, &old, nullptr);
+    return status;
+}
+
 bool write_file(const std::string& name) {
     if (!kesh::save_file(g.model, name)) {
         post_message("fail_cant_output", {name});
@@ -269,8 +284,7 @@ bool write_file(const std::string& name) {
         } else {
             std::ostringstream out;
             kesh::write(g.model, out);
-            fputs(out.str().c_str(), p);
-            pclose(p);
+            feed_and_close(p, out.str());
         }
     }
     return true;
@@ -320,8 +334,7 @@ void pipe_to(const std::string& command, const std::string& text) {
         post_message("fail_cant_open", {command});
         return;
     }
-    fputs(text.c_str(), p);
-    if (pclose(p) == 127 << 8) post_message("fail_cant_open", {command});
+    if (feed_and_close(p, text) == 127 << 8) post_message("fail_cant_open", {command});
 }
 
 std::string list_item_text(XmString s) { return mc::xmstring_all(s); }

@@ -233,3 +233,32 @@ TEST_F(KeshX, APickedColourNameBecomesTheValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A print command that ends without reading what it is given: kesh goes
+// on (it had died of SIGPIPE once the pipe filled) and still saves.
+TEST_F(KeshX, PrintCommandThatReadsNothingLeavesKeshRunning) {
+    char dir[] = "/tmp/kesh-lp.XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string bin = dir;
+    {
+        std::ofstream lp(bin + "/lp");
+        lp << "#!/bin/sh\nexit 0\n";
+    }
+    chmod((bin + "/lp").c_str(), 0755);
+    std::string text;
+    for (int i = 0; i < 2500; ++i) text += "*line" + std::to_string(i) + ".resourceName: some value\n";
+    ASSERT_GT(text.size(), 65536u);   // more than a pipe holds, less than one variable of the environment
+    Kesh k(xvfb);
+    ASSERT_TRUE(k.start({"in.res"}, text, {"PATH=" + bin + ":/usr/bin:/bin"}));
+    ASSERT_TRUE(k.main_window());
+    xh::Input in(xvfb->display());
+    ASSERT_TRUE(k.menu(in, "edit_cascade", "edit_print_list"));
+    ASSERT_TRUE(k.command(in, "SAVE AS after.res"));
+    EXPECT_TRUE(k.wait_file("after.res", text));
+    EXPECT_TRUE(k.app.running());
+    xh::run({"rm", "-rf", bin});
+}
+
+}  // namespace
