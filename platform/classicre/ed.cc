@@ -1,29 +1,16 @@
 #include "ed.h"
 
-#include <locale.h>
 #include <regex.h>
+
+#include "re.h"
 
 namespace classicre {
 
 struct EdRegex {
-    regex_t re;
+    Regex* re;
 };
 
 namespace {
-
-// Runs under the C locale: under a UTF-8 locale "." would miss a byte that
-// is not a whole character.
-class CLocale {
-  public:
-    CLocale() {
-        static locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-        old_ = uselocale(c);
-    }
-    ~CLocale() { uselocale(old_); }
-
-  private:
-    locale_t old_;
-};
 
 // Whether a bracket expression of `s` runs to the end. The C library reports
 // that as a collation fault; ed reports it as the bracket imbalance it is.
@@ -67,26 +54,18 @@ int ed_error(int posix, const std::string& text) {
 
 int ed_compile(const std::string& text, EdRegex** out) {
     *out = nullptr;
-    CLocale c;
-    EdRegex* r = new EdRegex;
-    int rc = regcomp(&r->re, text.c_str(), 0);
-    if (rc != 0) {
-        delete r;
-        return ed_error(rc, text);
-    }
-    *out = r;
+    Regex* r = nullptr;
+    int rc = re_compile(text, &r);
+    if (rc != 0) return ed_error(rc, text);
+    *out = new EdRegex{r};
     return 0;
 }
 
-bool ed_advance(const char* s, const EdRegex* re) {
-    CLocale c;
-    regmatch_t m;
-    return regexec(&re->re, s, 1, &m, 0) == 0 && m.rm_so == 0;
-}
+bool ed_advance(const char* s, const EdRegex* re) { return re_match_start(re->re, s); }
 
 void ed_free(EdRegex* re) {
     if (!re) return;
-    regfree(&re->re);
+    re_free(re->re);
     delete re;
 }
 

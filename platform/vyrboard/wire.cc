@@ -4,19 +4,9 @@
 
 #include <cstring>
 
-namespace {
+#include "le_bytes.h"
 
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint32_t get32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+namespace {
 
 struct ErrnoName {
     int value;
@@ -35,34 +25,34 @@ const ErrnoName kErrnoNames[] = {
 // errno name 24..39, data length 40.
 std::vector<uint8_t> vyr_encode(const VyrFrame& f) {
     std::vector<uint8_t> b(kVyrHeaderSize + f.data.size());
-    put32(&b[0], kVyrMagic);
-    put16(&b[4], f.kind);
-    put16(&b[6], f.op);
-    put32(&b[8], f.seq);
-    put32(&b[12], f.cmd);
-    put32(&b[16], f.arg);
-    put32(&b[20], static_cast<uint32_t>(f.result));
+    put_le32(&b[0], kVyrMagic);
+    put_le16(&b[4], f.kind);
+    put_le16(&b[6], f.op);
+    put_le32(&b[8], f.seq);
+    put_le32(&b[12], f.cmd);
+    put_le32(&b[16], f.arg);
+    put_le32(&b[20], static_cast<uint32_t>(f.result));
     std::memcpy(&b[24], f.err, sizeof f.err);
     b[24 + sizeof f.err - 1] = 0;
-    put32(&b[40], static_cast<uint32_t>(f.data.size()));
+    put_le32(&b[40], static_cast<uint32_t>(f.data.size()));
     if (!f.data.empty()) std::memcpy(&b[kVyrHeaderSize], f.data.data(), f.data.size());
     return b;
 }
 
 bool vyr_decode(const uint8_t* buf, size_t len, VyrFrame* out) {
-    if (!buf || len < kVyrHeaderSize || get32(buf) != kVyrMagic) return false;
+    if (!buf || len < kVyrHeaderSize || le32(buf) != kVyrMagic) return false;
     VyrFrame f;
-    f.kind = get16(buf + 4);
-    f.op = get16(buf + 6);
+    f.kind = le16(buf + 4);
+    f.op = le16(buf + 6);
     if (f.kind != VYR_REQUEST && f.kind != VYR_REPLY) return false;
     if (f.op < VYR_OP_OPEN || f.op > VYR_OP_OUT16) return false;
-    f.seq = get32(buf + 8);
-    f.cmd = get32(buf + 12);
-    f.arg = get32(buf + 16);
-    f.result = static_cast<int32_t>(get32(buf + 20));
+    f.seq = le32(buf + 8);
+    f.cmd = le32(buf + 12);
+    f.arg = le32(buf + 16);
+    f.result = static_cast<int32_t>(le32(buf + 20));
     std::memcpy(f.err, buf + 24, sizeof f.err);
     if (f.err[sizeof f.err - 1] != 0) return false;
-    uint32_t n = get32(buf + 40);
+    uint32_t n = le32(buf + 40);
     if (n > kVyrMaxData || kVyrHeaderSize + n != len) return false;
     f.data.assign(buf + kVyrHeaderSize, buf + len);
     *out = std::move(f);

@@ -1,5 +1,7 @@
 #include "wire.h"
 
+#include "le_bytes.h"
+
 namespace {
 
 // The whole length of each type's message.
@@ -26,8 +28,6 @@ void put32(std::vector<uint8_t>& b, uint32_t v) {
     put16(b, v & 0xffff);
     put16(b, v >> 16);
 }
-uint32_t get16(const uint8_t* p) { return p[0] | p[1] << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
 
 }  // namespace
 
@@ -64,24 +64,24 @@ std::vector<uint8_t> xtw_encode(const XtwMessage& m) {
 }
 
 bool xtw_decode(const uint8_t* d, size_t len, XtwMessage* out) {
-    if (len < kXtwHeader || get16(d) != kXtwVersion) return false;
-    uint16_t type = static_cast<uint16_t>(get16(d + 2));
+    if (len < kXtwHeader || le16(d) != kXtwVersion) return false;
+    uint16_t type = le16(d + 2);
     size_t n = size_of(type);
-    if (n == 0 || get32(d + 4) != n || len != n) return false;
+    if (n == 0 || le32(d + 4) != n || len != n) return false;
     XtwMessage m;
     m.type = type;
     const uint8_t* p = d + kXtwHeader;
     switch (type) {
-    case XTW_SET_STATS: m.on = get32(p) != 0; break;
+    case XTW_SET_STATS: m.on = le32(p) != 0; break;
     case XTW_SET_REQUESTS:
     case XTW_SET_EVENTS:
-        m.on = get32(p) != 0;
+        m.on = le32(p) != 0;
         for (size_t i = 0; i < 32; i++) m.mask[i] = p[4 + i];
         break;
-    case XTW_STATUS: m.status = static_cast<int32_t>(get32(p)); break;
+    case XTW_STATUS: m.status = static_cast<int32_t>(le32(p)); break;
     case XTW_CAPS_REPLY:
-        m.caps.release_major = static_cast<uint16_t>(get16(p));
-        m.caps.release_minor = static_cast<uint16_t>(get16(p + 2));
+        m.caps.release_major = le16(p);
+        m.caps.release_minor = le16(p + 2);
         m.caps.statistics = p[4] != 0;
         m.caps.first_request = p[5];
         m.caps.last_request = p[6];
@@ -89,9 +89,9 @@ bool xtw_decode(const uint8_t* d, size_t len, XtwMessage* out) {
         m.caps.last_event = p[8];
         break;
     case XTW_STATS_REPLY:
-        m.on = get32(p) != 0;
-        for (size_t i = 0; i < 256; i++) m.requests[i] = get32(p + 4 + 4 * i);
-        for (size_t i = 0; i < 256; i++) m.events[i] = get32(p + 4 + 1024 + 4 * i);
+        m.on = le32(p) != 0;
+        for (size_t i = 0; i < 256; i++) m.requests[i] = le32(p + 4 + 4 * i);
+        for (size_t i = 0; i < 256; i++) m.events[i] = le32(p + 4 + 1024 + 4 * i);
         break;
     default: break;
     }

@@ -4,6 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+void exec_command(const std::vector<std::string> &cmd) {
+    std::vector<char *> argv;
+    for (const std::string &a : cmd)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+int exit_code(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 RunResult run_with_input(const std::vector<std::string> &cmd, const std::string &in_path) {
     int out[2];
     if (pipe(out) != 0)
@@ -16,12 +29,7 @@ RunResult run_with_input(const std::vector<std::string> &cmd, const std::string 
         dup2(out[1], 2);
         close(out[0]);
         close(out[1]);
-        std::vector<char *> argv;
-        for (const std::string &a : cmd)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        exec_command(cmd);
     }
     close(out[1]);
     RunResult r;
@@ -32,6 +40,6 @@ RunResult run_with_input(const std::vector<std::string> &cmd, const std::string 
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.status = exit_code(status);
     return r;
 }

@@ -11,3 +11,10 @@ struct RunResult {
 };
 
 RunResult run_with_input(const std::vector<std::string> &cmd, const std::string &in_path);
+
+// Replaces this process with cmd (its first word a path); exits 127 when
+// that fails.
+[[noreturn]] void exec_command(const std::vector<std::string> &cmd);
+
+// A wait status as one number: the exit status, or 128 + signal.
+int exit_code(int status);

@@ -71,12 +71,7 @@ TEST(TobrinKill, NoMailLostWhenKilledDuringRewrite) {
             dup2(out[1], 1);
             close(in[1]);
             close(out[0]);
-            std::vector<char *> argv;
-            for (std::string &a : cmd)
-                argv.push_back(&a[0]);
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+            exec_command(cmd);
         }
         close(in[0]);
         close(out[1]);

@@ -25,19 +25,6 @@ std::string skerry_tree(const std::string &home) {
     return root;
 }
 
-int decode(int status) {
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-[[noreturn]] void exec(const std::vector<std::string> &cmd) {
-    std::vector<char *> argv;
-    for (const std::string &a : cmd)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-}
-
 } // namespace
 
 std::vector<std::string> tobrin_command(const std::string &home,
@@ -89,7 +76,7 @@ PtyTobrin::PtyTobrin(const std::vector<std::string> &cmd) {
     struct winsize ws = {30, 100, 0, 0};
     pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
     if (pid_ == 0)
-        exec(cmd);
+        exec_command(cmd);
 }
 
 PtyTobrin::~PtyTobrin() {
@@ -144,7 +131,7 @@ int PtyTobrin::wait_exit() {
     }
     pump(0);
     pid_ = -1;
-    return decode(status);
+    return exit_code(status);
 }
 
 std::string framed(const std::vector<std::string> &messages) {

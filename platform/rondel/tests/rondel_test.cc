@@ -344,23 +344,38 @@ TEST(RondelOpen, DeviceNamesMapOntoTheSocketDirectory) {
     EXPECT_STREQ(rdl_devdir(), "/run/rondel");
 }
 
+// A scratch device directory with one device socket listening in it.
+struct DeviceDir {
+    std::string dir, path;
+    int lis = -1;
+    void listen_at(const char* name) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/rondel-test.XXXXXX";
+        ASSERT_NE(mkdtemp(&tmpl[0]), nullptr);
+        dir = tmpl;
+        path = dir + "/" + name;
+        lis = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un sa = {};
+        sa.sun_family = AF_UNIX;
+        std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
+        ASSERT_EQ(bind(lis, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        ASSERT_EQ(listen(lis, 1), 0);
+    }
+    ~DeviceDir() {
+        if (lis >= 0) close(lis);
+        if (!path.empty()) unlink(path.c_str());
+        if (!dir.empty()) rmdir(dir.c_str());
+    }
+};
+
 TEST(RondelOpen, ConsoleIsTheConsoleSocketAndAnswersItsDisplayType) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/rondel-test.XXXXXX";
-    char* dir = mkdtemp(&tmpl[0]);
-    ASSERT_NE(dir, nullptr);
-    std::string path = std::string(dir) + "/console";
-    int lis = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    sockaddr_un sa = {};
-    sa.sun_family = AF_UNIX;
-    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(lis, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    ASSERT_EQ(listen(lis, 1), 0);
-    setenv("RONDEL_DEVDIR", dir, 1);
+    DeviceDir dev;
+    ASSERT_NO_FATAL_FAILURE(dev.listen_at("console"));
+    setenv("RONDEL_DEVDIR", dev.dir.c_str(), 1);
     int fd = rdl_open("/dev/console", O_WRONLY);
     unsetenv("RONDEL_DEVDIR");
     ASSERT_GE(fd, 0);
-    int emu = accept(lis, nullptr, nullptr);
+    int emu = accept(dev.lis, nullptr, nullptr);
     ASSERT_GE(emu, 0);
     std::thread peer([emu] {
         uint8_t buf[1 << 12];
@@ -377,30 +392,18 @@ TEST(RondelOpen, ConsoleIsTheConsoleSocketAndAnswersItsDisplayType) {
     peer.join();
     close(fd);
     close(emu);
-    close(lis);
-    unlink(path.c_str());
-    rmdir(dir);
 }
 
 TEST(RondelOpen, TerminalControlsCarryTheirRecordsBothWays) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/rondel-test.XXXXXX";
-    char* dir = mkdtemp(&tmpl[0]);
-    ASSERT_NE(dir, nullptr);
-    std::string path = std::string(dir) + "/vt05";
-    int lis = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    sockaddr_un sa = {};
-    sa.sun_family = AF_UNIX;
-    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", path.c_str());
-    ASSERT_EQ(bind(lis, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-    ASSERT_EQ(listen(lis, 1), 0);
-    setenv("RONDEL_DEVDIR", dir, 1);
+    DeviceDir dev;
+    ASSERT_NO_FATAL_FAILURE(dev.listen_at("vt05"));
+    setenv("RONDEL_DEVDIR", dev.dir.c_str(), 1);
     EXPECT_EQ(rdl_open("/dev/vt5", O_RDWR), -1);     // two digits name a terminal
     EXPECT_EQ(rdl_open("/dev/vt055", O_RDWR), -1);
     int fd = rdl_open("/dev/vt05", O_RDWR);
     unsetenv("RONDEL_DEVDIR");
     ASSERT_GE(fd, 0);
-    int emu = accept(lis, nullptr, nullptr);
+    int emu = accept(dev.lis, nullptr, nullptr);
     ASSERT_GE(emu, 0);
     struct Case {
         unsigned code;
@@ -432,9 +435,6 @@ TEST(RondelOpen, TerminalControlsCarryTheirRecordsBothWays) {
     }
     close(fd);
     close(emu);
-    close(lis);
-    unlink(path.c_str());
-    rmdir(dir);
 }
 
 struct Damage {
