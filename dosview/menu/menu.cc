@@ -108,27 +108,33 @@ void dismiss_warning(Widget, XtPointer, XtPointer) {
     warning_dialog = nullptr;
 }
 
-Widget create_warning(const char** lines) {
-    std::string text = warning_text(lines);
-    XmString s = XmStringCreateLtoR(const_cast<char*>(text.c_str()), const_cast<char*>(""));
-    Arg a[3];
-    XtSetArg(a[0], XmNdialogStyle, 0);
-    XtSetArg(a[1], XmNwidth, 300);
-    XtSetArg(a[2], XmNheight, 200);
-    Widget box = XmCreateBulletinBoardDialog(dos_widget, const_cast<char*>("dosWarning"), a, 3);
+// A dialog's text, at its top left.
+void dialog_label(Widget box, const char* name, const char* text) {
+    XmString s = XmStringCreateLtoR(const_cast<char*>(text), const_cast<char*>(""));
     Arg l[4];
     XtSetArg(l[0], XmNx, 10);
     XtSetArg(l[1], XmNy, 10);
     XtSetArg(l[2], XmNlabelType, XmSTRING);
     XtSetArg(l[3], XmNlabelString, s);
-    XtManageChild(XmCreateLabel(box, const_cast<char*>("error label"), l, 4));
+    XtManageChild(XmCreateLabel(box, const_cast<char*>(name), l, 4));
     XmStringFree(s);
-    Arg b[2];
-    XtSetArg(b[0], XmNx, 90);
-    XtSetArg(b[1], XmNy, 100);
-    Widget cont = XmCreatePushButton(box, const_cast<char*>("continue"), b, 2);
-    XtAddCallback(cont, XmNactivateCallback, dismiss_warning, nullptr);
-    XtManageChild(cont);
+}
+
+void dialog_button(Widget box, const char* name, int x, int y, XtCallbackProc cb) {
+    Arg p[2];
+    XtSetArg(p[0], XmNx, x);
+    XtSetArg(p[1], XmNy, y);
+    button(box, name, p, cb);
+}
+
+Widget create_warning(const char** lines) {
+    Arg a[3];
+    XtSetArg(a[0], XmNdialogStyle, 0);
+    XtSetArg(a[1], XmNwidth, 300);
+    XtSetArg(a[2], XmNheight, 200);
+    Widget box = XmCreateBulletinBoardDialog(dos_widget, const_cast<char*>("dosWarning"), a, 3);
+    dialog_label(box, "error label", warning_text(lines).c_str());
+    dialog_button(box, "continue", 90, 100, dismiss_warning);
     XtAddEventHandler(box, EnterWindowMask | LeaveWindowMask, False, dialog_crossing, nullptr);
     return box;
 }
@@ -313,30 +319,12 @@ void show_warning(const char** lines, int release) {
 void quit_func(Widget, XtPointer, XtPointer) {
     popdown_menu();
     if (confirm_dialog) return;
-    XmString s = XmStringCreateLtoR(const_cast<char*>("Quit DOS? \n"), const_cast<char*>(""));
     Arg a[1];
     XtSetArg(a[0], XmNdialogStyle, 0);
     confirm_dialog = XmCreateBulletinBoardDialog(dos_widget, const_cast<char*>("dosConfirm"), a, 1);
-    Arg l[4];
-    XtSetArg(l[0], XmNx, 10);
-    XtSetArg(l[1], XmNy, 10);
-    XtSetArg(l[2], XmNlabelType, XmSTRING);
-    XtSetArg(l[3], XmNlabelString, s);
-    XtManageChild(XmCreateLabel(confirm_dialog, const_cast<char*>("confirm label"), l, 4));
-    XmStringFree(s);
-    const struct {
-        const char* name;
-        int x;
-        XtCallbackProc cb;
-    } buttons[] = {{" Yes ", 10, confirm_yes}, {" No ", 60, confirm_no}};
-    for (const auto& b : buttons) {
-        Arg p[2];
-        XtSetArg(p[0], XmNx, b.x);
-        XtSetArg(p[1], XmNy, 40);
-        Widget w = XmCreatePushButton(confirm_dialog, const_cast<char*>(b.name), p, 2);
-        XtAddCallback(w, XmNactivateCallback, b.cb, nullptr);
-        XtManageChild(w);
-    }
+    dialog_label(confirm_dialog, "confirm label", "Quit DOS? \n");
+    dialog_button(confirm_dialog, " Yes ", 10, 40, confirm_yes);
+    dialog_button(confirm_dialog, " No ", 60, 40, confirm_no);
     XtRemoveEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, normal_button_handler(), nullptr);
     XtAddEventHandler(dos_widget, ButtonPressMask | ButtonReleaseMask, False, confirmEventHandle, nullptr);
     XtManageChild(confirm_dialog);

@@ -61,11 +61,11 @@ int ctl_int(int fd, unsigned cmd, long arg) {
     return r;
 }
 
-// The active terminal, 0 when the console cannot tell.
+// The active terminal, -1 when the console cannot tell.
 int active_vt(int fd) {
     uint8_t st[kVtStatSize] = {};
     put_le16(st, 0xffff);
-    if (ctl(fd, VT_GETSTATE, st) < 0) return 0;
+    if (ctl(fd, VT_GETSTATE, st) < 0) return -1;
     return le16(st);
 }
 
@@ -95,12 +95,10 @@ void signal_emulator() {
 }
 
 int init_vt_info(int fd, int id1, int id2) {
-    if (vt_info.fd != -1) return 0;
     int type = ctl_int(fd, KDCONTYPE, 0);
     if (type < 0) return 0;
     dev_t rdev;
     if (rdl_fstat_rdev(fd, &rdev) != 0) return 0;
-    vt_info.fd = fd;
     vt_info.num = static_cast<int>(minor(rdev));
     vt_info.contype = type;
     TRACE(T_GENERAL, "init_vt_info() vt_num=%d kdtype=%x\n", vt_info.num, static_cast<unsigned>(type));
@@ -130,11 +128,6 @@ int vtsc_init(int fd, uint8_t* record, int id1, int id2) {
     TRACE(T_GENERAL, "vtsc_init() kdtype=%x disptype=%x montype=%x\n", static_cast<unsigned>(vt_info.contype),
           static_cast<unsigned>(disp), static_cast<unsigned>(mon));
     return 1;
-}
-
-void kbd_init(int fd, uint8_t* record, int id1, int id2) {
-    init_vt_info(fd, id1, id2);
-    fill_keyboard_record(record, vt_info);
 }
 
 // One SETPPIFUNC; the result of the control.
@@ -293,7 +286,7 @@ int rondelZoomInit(const char* console) {
     } else if (!vtsc_init(vt_fd, disp_record, getpid(), V86pid)) {
         TRACE(T_GENERAL, "zoom: vtsc_init failed\n");
     } else {
-        kbd_init(vt_fd, kbd_record, getppid(), V86pid);
+        fill_keyboard_record(kbd_record, vt_info);
         if (dev_ioctl(vt_fd, GETPPIFUNC, 0, ppi_func, kPpiDescriptorSize) < 0) {
             TRACE(T_GENERAL, "console GETppifunc errno: %d\n", errno);
         } else {
@@ -366,11 +359,8 @@ void start_scr() {
     ctl(vt_fd, VT_SETMODE, m);
     mode_set = 1;
     ctl_int(vt_fd, KDSETMODE, 1);
-    uint8_t st[kVtStatSize] = {};
-    put_le16(st, 0xffff);
-    int active = -1;
-    if (ctl(vt_fd, VT_GETSTATE, st) < 0) TRACE(T_GENERAL, "VT_GETSTATE failed errno=%d\n", errno);
-    else active = le16(st);
+    int active = active_vt(vt_fd);
+    if (active < 0) TRACE(T_GENERAL, "VT_GETSTATE failed errno=%d\n", errno);
     if (active == zoom_vt) {
         TRACE(T_GENERAL, "start_scr ACTIVATE vt=%d\n", zoom_vt);
         vt_restore();
@@ -381,11 +371,11 @@ void start_scr() {
 
 void vt_restore() {
     TRACE(T_GENERAL, "vt_restore()\n");
-    if (vt_info.fd < 0) {
+    if (vt_fd < 0) {
         TRACE(T_GENERAL, "no vt_fd\n");
         return;
     }
-    int fd = vt_info.fd;
+    int fd = vt_fd;
     ctl_int(fd, VT_RELDISP, 2);
     int32_t leds = 0;
     if (ctl(fd, KDGETLED, &leds) >= 0) {
@@ -403,14 +393,14 @@ void vt_restore() {
 
 bool vt_save() {
     TRACE(T_GENERAL, "vt_save()");
-    if (vt_info.fd < 0) {
+    if (vt_fd < 0) {
         TRACE(T_GENERAL, " no vt_fd\n");
         return false;
     }
     bool released = ctl_int(vscreen_fd, MIOC_RELEASE, 0) >= 0;
     TRACE(T_GENERAL, " %sreleased\n", released ? "" : "not ");
-    if (released && leds_saved) ctl_int(vt_info.fd, KDSETLED, saved_leds);
-    ctl_int(vt_info.fd, VT_RELDISP, released ? 1 : 0);
+    if (released && leds_saved) ctl_int(vt_fd, KDSETLED, saved_leds);
+    ctl_int(vt_fd, VT_RELDISP, released ? 1 : 0);
     return released;
 }
 
@@ -429,7 +419,6 @@ void close_vt() {
         close(vt_fd);
     }
     vt_fd = -1;
-    vt_info.fd = -1;
     v86_cmd17();
 }
 
@@ -448,7 +437,7 @@ void switch_from_vt() {
 void switch_to_vt() {
     TRACE(T_GENERAL, "SIGUSR2: switch_to_vt\n");
     vt_restore();
-    if (vt_info.fd >= 0) valoState |= VTHELD;
+    if (vt_fd >= 0) valoState |= VTHELD;
 }
 
 void unzoomDOS() {
@@ -513,7 +502,7 @@ void vt_setled() {
     int dos = 0;
     ctl(vkbd_fd, KBLEDQUERY, &dos);
     TRACE(T_GENERAL, "vt_setled %x\n", static_cast<unsigned>(dos));
-    ctl_int(vt_info.fd, KDSETLED, dos_leds_to_console(dos));
+    ctl_int(vt_fd, KDSETLED, dos_leds_to_console(dos));
 }
 
 char display_kind() {

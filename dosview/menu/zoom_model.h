@@ -40,7 +40,6 @@ void setzoom_payload(unsigned seq_state, unsigned char scancode, uint8_t out[kSe
 
 // What init_vt_info learns of the zoom terminal.
 struct VtInfo {
-    int fd = -1;
     int num = 0;
     int contype = 0;
     uint32_t mc_id = 0, mc_data = 0;

@@ -22,8 +22,6 @@ int console_monitor(int disptype) {
 }
 
 Console::Console() {
-    vt[0].open = true;
-    vt[1].open = true;
     vt[0].opens = vt[1].opens = 1;
     // Cooked settings with every bit the zoom turns off set, so that a
     // wrong edit shows.
@@ -67,7 +65,7 @@ bool valid_signal(unsigned s) { return s >= 1 && s <= 64; }
 }  // namespace
 
 int console_switch(Console& c, int to) {
-    if (to < 1 || to > kConsoleVts || !c.vt[to].open) return ENXIO;
+    if (to < 1 || to > kConsoleVts || !c.vt[to].is_open()) return ENXIO;
     if (c.pending) return EBUSY;
     if (to == c.active) return 0;
     VtTerm& cur = c.vt[c.active];
@@ -82,7 +80,6 @@ int console_switch(Console& c, int to) {
 
 bool console_open(Console& c, int vt) {
     if (vt < 1 || vt > kConsoleVts) return false;
-    c.vt[vt].open = true;
     c.vt[vt].opens++;
     return true;
 }
@@ -95,7 +92,7 @@ void console_abandon(Console& c, int vt) {
 }
 
 void console_close(Console& c, int vt) {
-    if (vt < 2 || vt > kConsoleVts || !c.vt[vt].open) return;
+    if (vt < 2 || vt > kConsoleVts || !c.vt[vt].is_open()) return;
     if (--c.vt[vt].opens > 0) return;
     if (c.zoom_vt == vt) c.zoom_set = false;
     VtTerm fresh;
@@ -109,7 +106,7 @@ void console_close(Console& c, int vt) {
 }
 
 ConsoleReply console_ioctl(Console& c, int vt, unsigned code, long arg, const uint8_t* in, size_t n) {
-    if (vt < 0 || vt > kConsoleVts || !c.vt[vt].open) return fail(EBADF);
+    if (vt < 0 || vt > kConsoleVts || !c.vt[vt].is_open()) return fail(EBADF);
     // The console's own descriptor speaks for the terminal on the display.
     VtTerm& t = c.vt[vt ? vt : c.active];
     int self = vt ? vt : c.active;
@@ -150,7 +147,7 @@ ConsoleReply console_ioctl(Console& c, int vt, unsigned code, long arg, const ui
         return ok();
     case VT_OPENQRY:
         for (int i = 2; i <= kConsoleVts; i++)
-            if (!c.vt[i].open) return word(static_cast<uint32_t>(i));
+            if (!c.vt[i].is_open()) return word(static_cast<uint32_t>(i));
         return word(0xffffffffu);
     case CON_TCGETA: {
         ConsoleReply r;
@@ -202,7 +199,7 @@ ConsoleReply console_ioctl(Console& c, int vt, unsigned code, long arg, const ui
         r.data.resize(kVtStatSize);
         unsigned bits = 0;
         for (int i = 1; i <= kConsoleVts; i++)
-            if (c.vt[i].open) bits |= 1u << i;
+            if (c.vt[i].is_open()) bits |= 1u << i;
         put_le16(&r.data[0], static_cast<unsigned>(c.active));
         put_le16(&r.data[2], 0);
         put_le16(&r.data[4], bits);

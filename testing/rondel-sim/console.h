@@ -15,12 +15,12 @@ constexpr int kConsoleVts = 8;   // terminals 1..8; 1 is the one X runs on
 constexpr int kVtMajor = 4;      // the terminals' device number: major 4, minor N
 
 struct VtTerm {
-    bool open = false;
     int opens = 0;                   // descriptors open on it
     uint8_t mode = VT_AUTO, waitv = 0;
     uint16_t relsig = 0, acqsig = 0, frsig = 0;
     int kbmode = 1, kdmode = 0;
     uint8_t termio[kTermioSize] = {};
+    bool is_open() const { return opens > 0; }
 };
 
 struct VtSignal {

@@ -167,7 +167,7 @@ std::string zoom_state(const Console& c, const ZoomDevices& z, int dosleds,
     s += b;
     for (int i = 1; i <= kConsoleVts; i++) {
         const VtTerm& t = c.vt[i];
-        if (!t.open) continue;
+        if (!t.is_open()) continue;
         const uint8_t* io = t.termio;
         std::snprintf(b, sizeof b,
                       " | vt%02d opens=%d mode=%s rel=%u acq=%u fr=%u kb=%d kd=%d iflag=%04x "

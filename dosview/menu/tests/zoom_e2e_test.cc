@@ -75,6 +75,8 @@ class Session : public SimSession {
     // `index`, with the menu button; `first` goes to the simulator once the
     // menu is up (the hot key's own lock-state check is over by then).
     bool pick_zoom_item(const std::string& first = "", size_t index = 2) {
+        // The menu of an earlier pick may still be up: its items are not ours.
+        xh::eventually(5000, [&] { return posted_menu() == 0; });
         xh::Geometry g = xh::root_geometry(dpy_, win);
         in_.move(g.x + 200, g.y + 150);
         in_.sync();

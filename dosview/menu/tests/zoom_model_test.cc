@@ -74,7 +74,6 @@ TEST(ZoomSetZoom, ModifiersBecomeDosShiftBitsBesideTheScancode) {
 
 VtInfo sample_vt() {
     VtInfo vt;
-    vt.fd = 9;
     vt.num = 3;
     vt.contype = 0x1234;
     vt.mc_id = 0x11223344;

@@ -23,7 +23,7 @@ constexpr size_t kNumCodes = sizeof kCodes / sizeof kCodes[0];
 void check(const Console& c) {
     if (c.active < 1 || c.active > kConsoleVts || c.pending < 0 || c.pending > kConsoleVts)
         std::abort();
-    if (!c.vt[c.active].open) std::abort();
+    if (!c.vt[c.active].is_open()) std::abort();
     for (const VtSignal& s : c.signals)
         if (s.vt < 1 || s.vt > kConsoleVts || s.sig < 1 || s.sig > 64) std::abort();
 }

@@ -151,7 +151,7 @@ TEST(SimConsole, ComingBackSignalsTheAcquisitionAndClosingEndsProcessControl) {
     console_close(c, 2);
     EXPECT_EQ(c.active, 1);
     EXPECT_EQ(c.vt[2].mode, VT_AUTO);
-    EXPECT_FALSE(c.vt[2].open);
+    EXPECT_FALSE(c.vt[2].is_open());
     EXPECT_EQ(c.signals, (std::vector<VtSignal>{{2, kRel}}));
 }
 
@@ -194,12 +194,12 @@ TEST(SimConsole, TerminalStaysOpenUntilItsLastCloseAndForgetsItsHotKeyThen) {
     console_open(c, 2);   // a second descriptor
     EXPECT_EQ(io(c, 2, SETZOOM, 0, {0x10, 0x20}).ret, 0);
     console_close(c, 2);
-    EXPECT_TRUE(c.vt[2].open);
+    EXPECT_TRUE(c.vt[2].is_open());
     EXPECT_EQ(c.vt[2].mode, VT_PROCESS);
     EXPECT_TRUE(c.zoom_set);
     EXPECT_EQ(c.active, 2);
     console_close(c, 2);
-    EXPECT_FALSE(c.vt[2].open);
+    EXPECT_FALSE(c.vt[2].is_open());
     EXPECT_FALSE(c.zoom_set);
     EXPECT_EQ(c.active, 1);   // X's terminal again
 }
@@ -212,7 +212,7 @@ TEST(SimConsole, AbandonedTerminalLetsAWaitingSwitchGoAhead) {
     EXPECT_EQ(c.active, 1);
     EXPECT_EQ(c.pending, 0);
     EXPECT_EQ(c.vt[2].mode, VT_AUTO);
-    EXPECT_TRUE(c.vt[2].open);
+    EXPECT_TRUE(c.vt[2].is_open());
     EXPECT_EQ(console_switch(c, 2), 0);   // automatic now: no release asked
     EXPECT_EQ(c.active, 2);
 }
@@ -230,7 +230,7 @@ TEST(SimConsole, SwitchWaitingForAClosedTerminalIsDropped) {
     EXPECT_EQ(c.pending, 0);
     EXPECT_EQ(io(c, 1, VT_RELDISP, 1).err, EINVAL);   // nothing left to release for
     EXPECT_EQ(c.active, 1);
-    EXPECT_TRUE(c.vt[c.active].open);
+    EXPECT_TRUE(c.vt[c.active].is_open());
 }
 
 TEST(SimConsole, ControlNamesGoBothWays) {
